@@ -1,0 +1,59 @@
+// Platinum resistance thermometer conversion: the Callendar-Van Dusen
+// equation with the IEC 60751 coefficients, for Pt100, Pt500 and Pt1000.
+//
+//   T >= 0 °C:  R = R0 · (1 + A·T + B·T²)
+//   T <  0 °C:  R = R0 · (1 + A·T + B·T² + C·(T − 100)·T³)
+//
+// Every operation runs in the extended format (see extended.h), in a fixed
+// order and grouping; a value is rounded to double only where the contract
+// below says so. The results are therefore exact to the last bit, and the
+// rounding to hundredths of TempToOhm depends on it (at 20 °C for Pt1000 the
+// exact value 1077.935 lies halfway, and only this evaluation gives 1077.93).
+//
+// None of the routines reports an error, throws or keeps state: an argument
+// out of range, an infinity or a NaN yields a sentinel.
+#pragma once
+
+#include <cstdint>
+
+namespace kelvaro {
+
+// The selected sensor type as its nominal resistance R0 at 0 °C in ohms.
+// 100, 500 and 1000 are the valid types; every other value, the starting 0
+// included, means that no valid type is selected. Written only by the
+// window's type handler; read by TempToOhm and OhmToTemp at every call.
+extern std::int32_t PtTyp;
+
+// True for 100, 500 and 1000.
+constexpr bool IsValidPtTyp(std::int32_t r0) noexcept {
+    return r0 == 100 || r0 == 500 || r0 == 1000;
+}
+
+inline constexpr double kTempToOhmOutOfRange = 0.0;
+inline constexpr double kOhmToTempOutOfRange = -999.0;
+
+// Resistance in ohms at temperature t (°C) for R0 = PtTyp, rounded to
+// hundredths of an ohm (ties to even on the double resistance times 100).
+// Accepts -200.1 <= t < 850.1 with both literals rounded to double; any
+// other t, ±infinity and NaN give 0.0. PtTyp is not checked: it scales by
+// whatever value it holds.
+//   PtTyp 100:  TempToOhm(25) == 109.73,  TempToOhm(-200) == 18.52
+//   PtTyp 1000: TempToOhm(20) == 1077.93, TempToOhm(220) == 1831.88
+//   TempToOhm(850.1) == 0.0
+double TempToOhm(double t) noexcept;
+
+// Temperature in °C for resistance r (ohms) of a sensor with nominal
+// resistance r0, not rounded and without any range check: the root of the
+// quadratic part that passes through 0 °C at r0, raised below 0 °C by the
+// correction |T|^3.5 / 4.86e7. Requires r0 > 0 and r below about 7.6·r0.
+//   SolveTemp(100, 18.5) ≈ -200.042758,  SolveTemp(1000, 3905) ≈ 850.064497
+double SolveTemp(std::int32_t r0, double r) noexcept;
+
+// Temperature in °C for resistance r (ohms) with R0 = PtTyp. Accepts r in
+// the type's window, limits included: 18.5…390.5 (Pt100), 92.5…1952.5
+// (Pt500), 185…3905 (Pt1000). Outside it, with an invalid PtTyp, for
+// ±infinity and NaN the result is -999.0.
+//   PtTyp 100: OhmToTemp(138.51) ≈ 100.011865, OhmToTemp(18.49) == -999.0
+double OhmToTemp(double r) noexcept;
+
+} // namespace kelvaro
