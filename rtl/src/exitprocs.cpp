@@ -1,5 +1,7 @@
 #include "kelvaro/exitprocs.h"
 
+#include "trace.h"
+
 #include <vector>
 
 namespace kelvaro::rtl {
@@ -11,17 +13,22 @@ std::vector<ExitProc> &ExitProcs() {
 }
 } // namespace
 
-void AddExitProc(ExitProc proc) { ExitProcs().push_back(proc); }
+void AddExitProc(ExitProc proc) {
+    ExitProcs().push_back(proc);
+}
 
 void RunExitProcs() {
     auto &procs = ExitProcs();
     while (!procs.empty()) {
         const ExitProc proc = procs.back();
         procs.pop_back();
+        detail::Trace({TraceEvent::ExitProcRun, {}, proc, 0});
         proc();
     }
 }
 
-int ExitProcCount() noexcept { return static_cast<int>(ExitProcs().size()); }
+int ExitProcCount() noexcept {
+    return static_cast<int>(ExitProcs().size());
+}
 
 } // namespace kelvaro::rtl

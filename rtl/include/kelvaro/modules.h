@@ -1,0 +1,102 @@
+// The run-time shell's module table and the one way the program ends.
+//
+// The program is a fixed list of modules, each with an optional start-up and
+// an optional teardown routine. StartModules runs the start-ups first to
+// last, raising the started-module count before each one, so that a start-up
+// that fails is torn down too. Every ending goes through the same sequence:
+// the exit routines (exitprocs.h, last registered first), then the teardown
+// of exactly the counted modules, last to first, then the end of the process
+// with the exit code. Nothing here knows about widgets: the error boxes are
+// shown through hooks that the platform module installs.
+//
+// The final end of the process is a hook too, so that every path can be
+// driven inside a test process; in the program it is std::_Exit after the
+// standard streams have been flushed.
+#pragma once
+
+#include "kelvaro/exitprocs.h"
+
+#include <exception>
+#include <span>
+#include <string_view>
+
+namespace kelvaro::rtl {
+
+// One entry of the module table. Either routine may be null.
+struct Module {
+    std::string_view name;
+    void (*startup)();
+    void (*teardown)();
+};
+
+// The exit code of a failed module start-up.
+inline constexpr int kRunErrorStartup = 217;
+// The exit code after an exception that escaped the program body.
+inline constexpr int kExitApplicationError = 1;
+
+// Runs the start-up routines of `table` in order, counting each module before
+// its start-up runs. The table must outlive the process (a static array). If
+// a start-up throws, RunError(217) follows with the exception's message: it
+// does not return. Calling StartModules again before TeardownModules is a
+// programming error (it aborts).
+void StartModules(std::span<const Module> table);
+
+// The number of modules whose start-up has begun and that are not yet torn down.
+int StartedModuleCount() noexcept;
+
+// Tears the counted modules down in reverse order and resets the count. A
+// teardown that throws is ignored: the process is ending. Safe to call again.
+void TeardownModules() noexcept;
+
+// The process exit code; 0 at start.
+int ExitCode() noexcept;
+
+// The immediate end of the program: sets the exit code to `exitCode`, runs the
+// exit routines, tears the started modules down and ends the process. Never
+// returns. An exception thrown by an exit routine is ignored.
+[[noreturn]] void Halt(int exitCode);
+
+// The run error at a failed module start-up: tears the started modules down
+// (the failing one included), runs the exit routines registered so far, shows
+// the run-error box with `code` and `detail`, and ends the process with
+// `code`. Never returns.
+[[noreturn]] void RunError(int code, std::string_view detail);
+
+// The box shown by RunError. It runs after the platform module's teardown, so
+// it must not rely on anything that a module set up. Null: nothing is shown.
+using RunErrorBox = void (*)(int code, std::string_view detail);
+void SetRunErrorBox(RunErrorBox box) noexcept;
+
+// The report of an exception that escaped the program body before the message
+// loop ran (the main window could not be created). The program then ends with
+// Halt(kExitApplicationError). Null: nothing is shown.
+using ApplicationErrorBox = void (*)(const std::exception &error);
+void SetApplicationErrorBox(ApplicationErrorBox box) noexcept;
+void ShowApplicationError(const std::exception &error) noexcept;
+
+// ---- Test seams -------------------------------------------------------------
+
+// Thrown by ThrowProcessEnded, the process end that tests install: it carries
+// the exit code out of Halt or RunError to the test. The exception guard
+// (guard.h) lets the program's handling end quietly when it meets it.
+struct ProcessEnded {
+    int exitCode;
+};
+[[noreturn]] void ThrowProcessEnded(int exitCode);
+
+// Replaces the final end of the process. The hook must not return (if it does,
+// the process ends for real). Null restores std::_Exit.
+using ProcessEnd = void (*)(int exitCode);
+void SetProcessEndForTesting(ProcessEnd end) noexcept;
+
+// One step of the start-up and shut-down sequences, for tests that record it.
+struct TraceEvent {
+    enum Kind { ModuleStartup, ModuleTeardown, ExitProcRun, RunErrorShown, ProcessEnd } kind;
+    std::string_view module; // ModuleStartup, ModuleTeardown
+    ExitProc exitProc;       // ExitProcRun: the routine about to run
+    int code;                // RunErrorShown, ProcessEnd
+};
+using TraceHook = void (*)(const TraceEvent &event);
+void SetTraceForTesting(TraceHook hook) noexcept;
+
+} // namespace kelvaro::rtl
