@@ -1,0 +1,7 @@
+// The executable: everything is in the Kelvaro module. The program takes no
+// arguments.
+#include "Kelvaro.h"
+
+int main() {
+    kelvaro::KelvaroMain();
+}

@@ -1,0 +1,295 @@
+#include "kelvaro/Unit1.h"
+
+#include "kelvaro/TevrinNetUnitNet.h"
+#include "kelvaro/extended.h"
+#include "kelvaro/guard.h"
+#include "kelvaro/modules.h"
+#include "kelvaro/numtext.h"
+#include "kelvaro/sensor.h"
+
+#include <QEvent>
+#include <QImageReader>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <stdexcept>
+#include <string>
+
+// The resource lives in a static library: this reference keeps the linker
+// from dropping it.
+void KelvaroInitArt() {
+    Q_INIT_RESOURCE(kelvaro);
+}
+
+namespace kelvaro {
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+bool failNextCreation = false;
+
+constexpr int kPrecision = 5;
+constexpr int kDecimals = 2;
+
+// The text of an edit field as the number rules read it: Latin-1 bytes.
+std::string FieldText(const QLineEdit *edit) {
+    return edit->text().toLatin1().toStdString();
+}
+
+QString ResultText(double value) {
+    return QString::fromStdString(NumberToFixedText(value, kPrecision, kDecimals));
+}
+
+QPushButton *MakeButton(const QString &name, const QString &caption, QWidget *parent) {
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+} // namespace
+
+QFont WindowFont(int pixelSize, bool bold) {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QFont ArialBoldFont(int pixelSize) {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(pixelSize);
+    font.setBold(true);
+    return font;
+}
+
+void TForm1::FailNextCreationForTesting() {
+    failNextCreation = true;
+}
+
+TForm1::TForm1(QWidget *parent)
+    : QWidget(parent), scrollArea_(new QScrollArea(this)), clientArea_(new QWidget) {
+    KelvaroInitArt();
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Kelvaro"));
+    setFont(WindowFont(11));
+
+    // The labels have no colour of their own: they show the window's, the
+    // system's tooltip background.
+    QPalette windowPalette = palette();
+    windowPalette.setColor(QPalette::Window, windowPalette.color(QPalette::ToolTipBase));
+    setPalette(windowPalette);
+    setAutoFillBackground(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scrollArea_);
+    scrollArea_->setObjectName(QStringLiteral("ScrollArea"));
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setWidgetResizable(true);
+    clientArea_->setObjectName(QStringLiteral("ClientArea"));
+    clientArea_->setAutoFillBackground(true);
+
+    CreateControls();
+    // The contents scroll when the window is smaller than the controls need.
+    clientArea_->setMinimumSize(clientArea_->childrenRect().bottomRight().x() + 1,
+                                clientArea_->childrenRect().bottomRight().y() + 1);
+    scrollArea_->setWidget(clientArea_);
+
+    if (failNextCreation) {
+        failNextCreation = false;
+        throw std::runtime_error("Fehler beim Erzeugen des Fensters");
+    }
+
+    ConnectHandlers();
+
+    // The first tab stop holds the focus when the window first activates.
+    LabeledEditPTtyp->setFocus(Qt::ActiveWindowFocusReason);
+
+    move(kPosition);
+    resize(kOuterSize);
+}
+
+TForm1::~TForm1() {
+    if (Form1 == this) {
+        Form1 = nullptr;
+    }
+}
+
+void TForm1::CreateControls() {
+    QWidget *client = clientArea_;
+
+    ButtonEnde = MakeButton(QStringLiteral("ButtonEnde"), QStringLiteral("Ende"), client);
+    LabeledEditPTtyp = new TLabeledEdit(QStringLiteral("LabeledEditPTtyp"), client);
+    LabeledEditT = new TLabeledEdit(QStringLiteral("LabeledEditT"), client);
+    LabeledEditR = new TLabeledEdit(QStringLiteral("LabeledEditR"), client);
+    LabeledEditRout = new TLabeledEdit(QStringLiteral("LabeledEditRout"), client);
+    LabeledEditTout = new TLabeledEdit(QStringLiteral("LabeledEditTout"), client);
+    Label1 = new TLabel(QStringLiteral("Label1"), client);
+    Label2 = new TLabel(QStringLiteral("Label2"), client);
+    Label3 = new TLabel(QStringLiteral("Label3"), client);
+    ButtonNachR = MakeButton(QStringLiteral("ButtonNachR"), QStringLiteral("nach Ri"), client);
+    LabelPTok = new TLabel(QStringLiteral("LabelPTok"), client);
+    Label4 = new TLabel(QStringLiteral("Label4"), client);
+    Image1 = new TImage(QStringLiteral("Image1"), client);
+    ButtonLink = MakeButton(QStringLiteral("ButtonLink"), net::WebSiteHost(), client);
+
+    const QString temperatureCaption = QStringLiteral("Temperatur °C");
+    LabeledEditPTtyp->SetBounds(24, 24, 89, 21);
+    LabeledEditPTtyp->SetLabel(QStringLiteral("PTtyp [100,500,1000]"), 103, 13);
+    LabeledEditT->SetBounds(24, 64, 89, 21);
+    LabeledEditT->SetLabel(temperatureCaption, 68, 13);
+    LabeledEditRout->SetBounds(160, 64, 73, 21);
+    LabeledEditRout->SetLabel(QStringLiteral("Ro [ohm]"), 43, 13);
+    LabeledEditR->SetBounds(24, 104, 89, 21);
+    LabeledEditR->SetLabel(QStringLiteral("Ri [ohm]"), 39, 13);
+    LabeledEditTout->SetBounds(160, 104, 73, 21);
+    LabeledEditTout->SetLabel(temperatureCaption, 68, 13);
+
+    for (TLabeledEdit *output : {LabeledEditRout, LabeledEditTout}) {
+        output->setReadOnly(true);
+        output->setFocusPolicy(Qt::ClickFocus);
+    }
+
+    LabelPTok->setText(QStringLiteral("LabelPTok"));
+    LabelPTok->SetBounds(160, 24, 52, 13);
+
+    for (TLabel *arrow : {Label1, Label2}) {
+        arrow->setFont(ArialBoldFont(13));
+        arrow->setText(QStringLiteral(">>"));
+    }
+    Label1->SetBounds(128, 64, 16, 16);
+    Label2->SetBounds(128, 104, 16, 16);
+
+    Label3->setFont(ArialBoldFont(15));
+    Label3->setText(QStringLiteral("Weitere Infos:"));
+    Label3->SetBounds(24, 184, 98, 18);
+
+    Label4->setFont(ArialBoldFont(21));
+    Label4->setText(net::WebSiteNames());
+    Label4->SetBounds(24, 256, 278, 24);
+
+    ButtonNachR->setGeometry(240, 64, 57, 17);
+    ButtonEnde->setGeometry(24, 136, 273, 17);
+    ButtonEnde->setFocusPolicy(Qt::ClickFocus);
+
+    ButtonLink->setGeometry(24, 216, 129, 25);
+    ButtonLink->setFont(WindowFont(11, true));
+    QPalette linkPalette = ButtonLink->palette();
+    linkPalette.setColor(QPalette::ButtonText, Qt::black);
+    ButtonLink->setPalette(linkPalette);
+    ButtonLink->setToolTip(net::WebSiteLinkHint());
+
+    Image1->setGeometry(176, 160, 121, 81);
+    Image1->SetPicture(QImageReader(QStringLiteral(":/kelvaro/photo.jpg")).read());
+    Image1->setToolTip(QStringLiteral("TevrinNet"));
+
+    // Tab order 0 to 7; the outputs and ButtonEnde are in the order but no
+    // tab stops (click focus), so Tab skips them.
+    const QList<QWidget *> tabOrder{LabeledEditPTtyp, LabeledEditT, LabeledEditR,
+                                    LabeledEditRout,  ButtonEnde,   LabeledEditTout,
+                                    ButtonNachR,      ButtonLink};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i) {
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    }
+}
+
+void TForm1::ConnectHandlers() {
+    connect(LabeledEditPTtyp, &QLineEdit::textChanged, this,
+            [this] { rtl::Guarded([this] { LabeledEditPTtypChange(LabeledEditPTtyp); }); });
+    connect(LabeledEditT, &QLineEdit::textChanged, this,
+            [this] { rtl::Guarded([this] { LabeledEditTChange(LabeledEditT); }); });
+    connect(LabeledEditR, &QLineEdit::textChanged, this,
+            [this] { rtl::Guarded([this] { LabeledEditRChange(LabeledEditR); }); });
+    connect(ButtonEnde, &QPushButton::clicked, this,
+            [this] { rtl::Guarded([this] { ButtonEndeClick(ButtonEnde); }); });
+    connect(ButtonNachR, &QPushButton::clicked, this,
+            [this] { rtl::Guarded([this] { ButtonNachRClick(ButtonNachR); }); });
+    connect(ButtonLink, &QPushButton::clicked, this,
+            [this] { rtl::Guarded([this] { ButtonLinkClick(ButtonLink); }); });
+    connect(Label3, &TLabel::clicked, this,
+            [this] { rtl::Guarded([this] { Label3Click(Label3); }); });
+    connect(Label4, &TLabel::clicked, this,
+            [this] { rtl::Guarded([this] { Label4Click(Label4); }); });
+}
+
+bool TForm1::event(QEvent *event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Show && !outerSizeApplied_) {
+        // The requested size includes the frame, which is known only once
+        // the window system has the window.
+        outerSizeApplied_ = true;
+        if (const QWindow *window = windowHandle()) {
+            const QMargins frame = window->frameMargins();
+            resize(kOuterSize.width() - frame.left() - frame.right(),
+                   kOuterSize.height() - frame.top() - frame.bottom());
+        }
+    }
+    if (event->type() == QEvent::WindowActivate && !activated_) {
+        // Qt sends WindowActivate at every activation; the window's own
+        // activation event fires only at the first.
+        activated_ = true;
+        rtl::Guarded([this] { FormActivate(this); });
+        if (focusWidget() == LabeledEditPTtyp) {
+            LabeledEditPTtyp->selectAll();
+        }
+    }
+    return handled;
+}
+
+void TForm1::ButtonEndeClick(QObject *) {
+    rtl::Halt(0);
+}
+
+void TForm1::LabeledEditTChange(QObject *) {
+    if (!IsValidPtTyp(PtTyp)) {
+        return;
+    }
+    const double t = StoreDouble(TextToNumber(FieldText(LabeledEditT), 0));
+    SetControlText(LabeledEditRout, ResultText(TempToOhm(t)));
+}
+
+void TForm1::LabeledEditRChange(QObject *) {
+    if (!IsValidPtTyp(PtTyp)) {
+        return;
+    }
+    const double r = StoreDouble(TextToNumber(FieldText(LabeledEditR), 0));
+    SetControlText(LabeledEditTout, ResultText(OhmToTemp(r)));
+}
+
+void TForm1::LabeledEditPTtypChange(QObject *sender) {
+    SetControlText(LabeledEditR, QString());
+    PtTyp = TextToInteger(FieldText(LabeledEditPTtyp), 0);
+    if (PtTyp < 0 || PtTyp > 1000) {
+        SetControlText(LabeledEditPTtyp, QString());
+    }
+    LabeledEditTChange(sender);
+    LabeledEditRChange(sender);
+    SetControlText(LabelPTok,
+                   IsValidPtTyp(PtTyp) ? QStringLiteral("ok") : QStringLiteral("PT-Typ falsch"));
+}
+
+void TForm1::FormActivate(QObject *sender) {
+    SetControlText(LabeledEditPTtyp, QStringLiteral("1000"));
+    LabeledEditPTtypChange(sender);
+}
+
+void TForm1::ButtonNachRClick(QObject *) {
+    SetControlText(LabeledEditR, LabeledEditRout->text());
+}
+
+void TForm1::Label3Click(QObject *) {
+    net::OpenWebSite();
+}
+
+void TForm1::Label4Click(QObject *) {
+    net::OpenWebSite();
+}
+
+void TForm1::ButtonLinkClick(QObject *) {
+    net::OpenWebSite();
+}
+
+} // namespace kelvaro
