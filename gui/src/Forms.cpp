@@ -85,7 +85,7 @@ void PlatformStartup() {
     application = new QApplication(appArgc, appArgv);
     KelvaroInitArt();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kelvaro/kelvaro.ico")));
-    application->installEventFilter(new LocaleWatcher(application));
+    WatchLocaleChanges(application);
     ReadNumberFormat(SystemLocale());
     rtl::SetExceptionReporter(&ShowException);
     rtl::SetRunErrorBox(&ShowRunError);
@@ -149,6 +149,10 @@ void ReadNumberFormat(const QLocale &locale) {
     const char decimal = SingleLatin1(locale.decimalPoint(), '.');
     const char thousands = SingleLatin1(locale.groupSeparator(), ',');
     SetNumberFormat(std::string_view(&decimal, 1), std::string_view(&thousands, 1));
+}
+
+void WatchLocaleChanges(QCoreApplication *application) {
+    application->installEventFilter(new LocaleWatcher(application));
 }
 
 void SetLocaleSourceForTesting(LocaleSource source) {

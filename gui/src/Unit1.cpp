@@ -70,7 +70,7 @@ void TForm1::FailNextCreationForTesting() {
 }
 
 TForm1::TForm1(QWidget *parent)
-    : QWidget(parent), scrollArea_(new QScrollArea(this)), clientArea_(new QWidget) {
+    : QWidget(parent), scrollArea_(new QScrollArea(this)), clientArea_(new QWidget(this)) {
     KelvaroInitArt();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Kelvaro"));
@@ -88,6 +88,7 @@ TForm1::TForm1(QWidget *parent)
     layout->addWidget(scrollArea_);
     scrollArea_->setObjectName(QStringLiteral("ScrollArea"));
     scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setFocusPolicy(Qt::NoFocus);
     scrollArea_->setWidgetResizable(true);
     clientArea_->setObjectName(QStringLiteral("ClientArea"));
     clientArea_->setAutoFillBackground(true);

@@ -43,6 +43,13 @@ void TLabel::AdjustToText() {
     resize(std::max(leastWidth_, textWidth), height());
 }
 
+void TLabel::changeEvent(QEvent *event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        AdjustToText();
+    }
+}
+
 void TLabel::mousePressEvent(QMouseEvent *event) {
     pressed_ = event->button() == Qt::LeftButton;
     QLabel::mousePressEvent(event);

@@ -11,6 +11,7 @@
 // when the message loop starts.
 #pragma once
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QString>
 #include <QWidget>
@@ -62,6 +63,10 @@ void ApplicationExitProc();
 // Fills the number format from `locale`: its decimal and group separators,
 // each only when it is exactly one Latin-1 character, else "." and ",".
 void ReadNumberFormat(const QLocale &locale);
+
+// Makes `application` refill the number format from the locale whenever it
+// receives QEvent::LocaleChange, before the event reaches any widget.
+void WatchLocaleChanges(QCoreApplication *application);
 
 // Where the platform reads the locale: QLocale::system() unless a test
 // replaces it. The replacement takes effect at the next LocaleChange.
