@@ -28,8 +28,10 @@ std::vector<std::pair<std::string, std::string>> calls;
 
 void RecordMethod(std::string &kind, std::string &text) {
     calls.emplace_back(kind, text);
-    kind = "x"; // writes reach only the notifier's own copies
-    text = "y";
+    // Writes reach only the notifier's own copies. (assign(count, char):
+    // GCC 12 warns falsely about operator=(const char *) here, bug 105329.)
+    kind.assign(1, 'x');
+    text.assign(1, 'y');
 }
 
 void ThrowingMethod(std::string &kind, std::string &text) {
