@@ -7,6 +7,7 @@
 //   fail-net     the network unit's socket library cannot be started
 //   fail-window  the main window cannot be created
 #include "Kelvaro.h"
+#include "kelvaro/ClientSocket.h"
 #include "kelvaro/Forms.h"
 #include "kelvaro/TevrinNetUnitNet.h"
 #include "kelvaro/Unit1.h"

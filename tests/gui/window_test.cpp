@@ -176,7 +176,7 @@ private slots:
         QTest::addColumn<int>("ptTyp");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("rout");
-        // Before each row: type 1000, temperature 25, resistance 100.
+        // Before each row: type 1000, temperature 25, resistance 1000.
         QTest::newRow("100") << "100"
                              << "100" << 100 << "ok"
                              << "109.73";
@@ -225,8 +225,8 @@ private slots:
         QFETCH(QString, typed);
         ShowAndActivate();
         QTest::keyClicks(Edit("LabeledEditT"), "25");
-        QTest::keyClicks(Edit("LabeledEditR"), "100");
-        QCOMPARE(Texts(), (QStringList{"1000", "25", "100", "1097.30", "0.00", "ok"}));
+        QTest::keyClicks(Edit("LabeledEditR"), "1000");
+        QCOMPARE(Texts(), (QStringList{"1000", "25", "1000", "1097.30", "0.00", "ok"}));
 
         PasteOver("LabeledEditPTtyp", typed);
 
