@@ -56,17 +56,26 @@ public:
                      : "memory");
     }
 
+    // One asm statement from fnstenv to fldenv: the image must hold the
+    // register tags of the moment it is loaded, so no code the compiler
+    // generates (a spill of a result held in a register) may come between.
     ~ReaderFloatState() {
         X87Environment environment;
-        asm volatile("fnstenv %0" : "=m"(environment) : : "memory");
-        environment.control = x87Control_;
-        environment.status = static_cast<std::uint16_t>((environment.status & ~kX87StatusFlags) |
-                                                        (x87Status_ & kX87StatusFlags));
-        asm volatile("fldenv %0\n\t"
-                     "ldmxcsr %1"
-                     :
-                     : "m"(environment), "m"(mxcsr_)
-                     : "memory");
+        const std::uint16_t flags = x87Status_ & kX87StatusFlags;
+        std::uint16_t scratch;
+        asm volatile(
+            "fnstenv (%[environment])\n\t"
+            "movw %[control], (%[environment])\n\t"
+            "movw 4(%[environment]), %[scratch]\n\t"
+            "andw %[keep], %[scratch]\n\t"
+            "orw %[flags], %[scratch]\n\t"
+            "movw %[scratch], 4(%[environment])\n\t"
+            "fldenv (%[environment])\n\t"
+            "ldmxcsr %[mxcsr]"
+            : [scratch] "=&r"(scratch)
+            : [environment] "r"(&environment), [control] "r"(x87Control_), [flags] "r"(flags),
+              [keep] "i"(~kX87StatusFlags & 0xFFFF), [mxcsr] "m"(mxcsr_)
+            : "memory");
     }
 
     ReaderFloatState(const ReaderFloatState &) = delete;
