@@ -368,18 +368,21 @@ private slots:
     void overflowStopsTheTypeHandlerBeforeTheOtherOutputAndTheStatus() {
         ShowAndActivate();
         BoxCatcher boxes;
+        // With an invalid type the huge temperature is not read yet.
         TypeOver("LabeledEditPTtyp", "2");
         QTest::keyClicks(Edit("LabeledEditT"), "2e308");
-        QTest::keyClicks(Edit("LabeledEditR"), "100");
-        QCOMPARE(Texts(),
-                 (QStringList{"2", "2e308", "100", "1000.00", "-999.00", "PT-Typ falsch"}));
-        QTest::keyClicks(Edit("LabeledEditPTtyp"), "00");
-        // "20": invalid, the resistance input emptied; "200": the same. Make
-        // the type valid in one edit so that the temperature handler throws.
+        QCOMPARE(Texts(), (QStringList{"2", "2e308", "", "1000.00", "-999.00", "PT-Typ falsch"}));
+        // A valid type makes the type handler call the temperature handler,
+        // which throws: Rout keeps its text, the resistance handler is not
+        // called and the status still reads "PT-Typ falsch".
         PasteOver("LabeledEditPTtyp", "500");
         QTRY_COMPARE(boxes.seen.size(), 1);
         QCOMPARE(PtTyp, 500);
         QCOMPARE(Texts(), (QStringList{"500", "2e308", "", "1000.00", "-999.00", "PT-Typ falsch"}));
+        // "50" is invalid again: the conversions are suspended, no second box.
+        QTest::keyClick(Edit("LabeledEditPTtyp"), Qt::Key_Backspace);
+        QCOMPARE(Status(), QStringLiteral("PT-Typ falsch"));
+        QTRY_COMPARE(boxes.seen.size(), 1);
     }
 
     // ---- The decimal separator ----------------------------------------------
