@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 
 namespace kelvaro {
 
@@ -32,5 +33,29 @@ void SetFpuControl() noexcept;
 
 // The current x87 control word.
 std::uint16_t FpuControl() noexcept;
+
+// The message of FloatOverflow, in UTF-8 ("ü" is two bytes). The window
+// shows it with QString::fromUtf8.
+inline constexpr char kFloatOverflowMessage[] = "Gleitkommaüberlauf";
+static_assert(sizeof kFloatOverflowMessage == 20, "the source must be read as UTF-8");
+
+// The floating-point overflow error: an extended value beyond the range of
+// doubles was stored as a double. what() is kFloatOverflowMessage.
+class FloatOverflow : public std::overflow_error {
+public:
+    FloatOverflow();
+};
+
+// The checked store of an extended value to a double, rounded to nearest
+// (ties to even) under the program's rounding mode.
+// - A finite value whose magnitude rounds past DBL_MAX, that is
+//   |value| >= (2 - 2^-53) * 2^1023, throws FloatOverflow.
+// - A value below the range of normal doubles becomes a subnormal or 0,
+//   with its sign, and raises no error.
+// - Infinities and NaN pass through unchanged. TextToNumber never yields
+//   them, so in the program the store fails only for overflow.
+//   StoreDouble(1e308L) == 1e308,  StoreDouble(1e-400L) == 0.0,
+//   StoreDouble(1e400L) throws FloatOverflow
+double StoreDouble(Extended value);
 
 } // namespace kelvaro

@@ -1,0 +1,111 @@
+// TextToNumber: the grammar (numtext_scan.cpp) and the arithmetic
+// (numtext_value.cpp) run here inside the reader's own floating-point state.
+#include "kelvaro/numtext.h"
+
+#include "numtext_internal.h"
+
+namespace kelvaro {
+
+namespace {
+
+// x87 control word of the reader: every exception masked, 64-bit
+// significand, rounding to nearest. The SSE unit is set likewise (the
+// arithmetic does not use it, but a compiler might).
+constexpr std::uint16_t kReaderX87Control = 0x037F;
+constexpr std::uint32_t kReaderMxcsr = 0x1F80;
+
+// Low byte of the x87 status word: the six exception flags, the stack fault
+// flag and the error summary. The high byte (condition codes, stack top)
+// belongs to the current register stack and is never restored.
+constexpr std::uint16_t kX87StatusFlags = 0x00FF;
+
+// The environment image of fnstenv/fldenv in 64-bit mode: control word,
+// status word and tag word, each in a 32-bit slot, then the last
+// instruction and operand pointers.
+struct X87Environment {
+    std::uint16_t control;
+    std::uint16_t unused1;
+    std::uint16_t status;
+    std::uint16_t unused2;
+    std::uint16_t rest[10];
+};
+static_assert(sizeof(X87Environment) == 28);
+
+// Switches to the reader's floating-point state and restores the caller's
+// control words and exception flags when it goes out of scope, so that
+// neither a control setting of the caller (another precision, another
+// rounding mode, an unmasked exception) reaches the arithmetic, nor a flag
+// raised by it (overflow, underflow, inexact, denormal) reaches the caller.
+// The status word is restored through fldenv, the only way to load it; the
+// environment it loads is the current one with the caller's control word and
+// flags put in, so the register stack is left as it is.
+class ReaderFloatState {
+public:
+    ReaderFloatState() noexcept {
+        asm volatile("fnstcw %0\n\t"
+                     "fnstsw %1\n\t"
+                     "stmxcsr %2"
+                     : "=m"(x87Control_), "=m"(x87Status_), "=m"(mxcsr_)
+                     :
+                     : "memory");
+        asm volatile("fnclex\n\t"
+                     "fldcw %0\n\t"
+                     "ldmxcsr %1"
+                     :
+                     : "m"(kReaderX87Control), "m"(kReaderMxcsr)
+                     : "memory");
+    }
+
+    // One asm statement from fnstenv to fldenv: the image must hold the
+    // register tags of the moment it is loaded, so no code the compiler
+    // generates (a spill of a result held in a register) may come between.
+    ~ReaderFloatState() {
+        X87Environment environment;
+        const std::uint16_t flags = x87Status_ & kX87StatusFlags;
+        std::uint16_t scratch;
+        asm volatile(
+            "fnstenv (%[environment])\n\t"
+            "movw %[control], (%[environment])\n\t"
+            "movw 4(%[environment]), %[scratch]\n\t"
+            "andw %[keep], %[scratch]\n\t"
+            "orw %[flags], %[scratch]\n\t"
+            "movw %[scratch], 4(%[environment])\n\t"
+            "fldenv (%[environment])\n\t"
+            "ldmxcsr %[mxcsr]"
+            : [scratch] "=&r"(scratch)
+            : [environment] "r"(&environment), [control] "r"(x87Control_), [flags] "r"(flags),
+              [keep] "i"(~kX87StatusFlags & 0xFFFF), [mxcsr] "m"(mxcsr_)
+            : "memory");
+    }
+
+    ReaderFloatState(const ReaderFloatState &) = delete;
+    ReaderFloatState &operator=(const ReaderFloatState &) = delete;
+
+private:
+    std::uint16_t x87Control_ = 0;
+    std::uint16_t x87Status_ = 0;
+    std::uint32_t mxcsr_ = 0;
+};
+
+} // namespace
+
+Extended TextToNumber(std::string_view text, Extended fallback) noexcept {
+    numtext::DecimalText parts;
+    if (!numtext::ScanDecimalText(text, NumberFormat().decimalSeparator, parts)) {
+        return fallback;
+    }
+    Extended magnitude = 0;
+    bool inRange;
+    {
+        const ReaderFloatState state;
+        inRange = numtext::DecimalMagnitude(parts, magnitude);
+    }
+    if (!inRange) {
+        return fallback;
+    }
+    // The sign comes last, so "-0" gives a negative zero. Negation raises no
+    // flag, not even for a subnormal.
+    return parts.negative ? -magnitude : magnitude;
+}
+
+} // namespace kelvaro

@@ -1,0 +1,25 @@
+#include "kelvaro/extended.h"
+
+#include <cmath>
+
+namespace kelvaro {
+
+namespace {
+
+// The midpoint between DBL_MAX and 2^1024: the smallest magnitude that
+// rounds to infinity, since DBL_MAX has an odd significand and the tie goes
+// to the even neighbour 2^1024.
+constexpr Extended kDoubleOverflow = 0x1.fffffffffffff8p+1023L;
+
+} // namespace
+
+FloatOverflow::FloatOverflow() : std::overflow_error(kFloatOverflowMessage) {}
+
+double StoreDouble(Extended value) {
+    if (std::isfinite(value) && std::fabs(value) >= kDoubleOverflow) {
+        throw FloatOverflow();
+    }
+    return static_cast<double>(value);
+}
+
+} // namespace kelvaro
