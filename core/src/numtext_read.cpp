@@ -19,18 +19,6 @@ constexpr std::uint32_t kReaderMxcsr = 0x1F80;
 // belongs to the current register stack and is never restored.
 constexpr std::uint16_t kX87StatusFlags = 0x00FF;
 
-// The environment image of fnstenv/fldenv in 64-bit mode: control word,
-// status word and tag word, each in a 32-bit slot, then the last
-// instruction and operand pointers.
-struct X87Environment {
-    std::uint16_t control;
-    std::uint16_t unused1;
-    std::uint16_t status;
-    std::uint16_t unused2;
-    std::uint16_t rest[10];
-};
-static_assert(sizeof(X87Environment) == 28);
-
 // Switches to the reader's floating-point state and restores the caller's
 // control words and exception flags when it goes out of scope, so that
 // neither a control setting of the caller (another precision, another
@@ -59,8 +47,10 @@ public:
     // One asm statement from fnstenv to fldenv: the image must hold the
     // register tags of the moment it is loaded, so no code the compiler
     // generates (a spill of a result held in a register) may come between.
+    // The image is 28 bytes in 64-bit mode, with the control word at offset
+    // 0 and the status word at offset 4.
     ~ReaderFloatState() {
-        X87Environment environment;
+        alignas(4) std::uint16_t environment[14];
         const std::uint16_t flags = x87Status_ & kX87StatusFlags;
         std::uint16_t scratch;
         asm volatile(
@@ -73,7 +63,7 @@ public:
             "fldenv (%[environment])\n\t"
             "ldmxcsr %[mxcsr]"
             : [scratch] "=&r"(scratch)
-            : [environment] "r"(&environment), [control] "r"(x87Control_), [flags] "r"(flags),
+            : [environment] "r"(environment), [control] "r"(x87Control_), [flags] "r"(flags),
               [keep] "i"(~kX87StatusFlags & 0xFFFF), [mxcsr] "m"(mxcsr_)
             : "memory");
     }

@@ -206,10 +206,10 @@ const std::vector<NumberRow> &AcceptedNumbers() {
         {"1e-4999", 0},
         {"-1e-4999", -0.0L},
         // The scale counts fraction digits: 4000 zeros and a 1, times 10^4001.
-        {"0." + std::string(4000, '0') + "1e4001", 1},
+        {std::string("0.") + std::string(4000, '0') + "1e4001", 1},
         // A scale of -5120 or beyond gives zero.
-        {"0." + std::string(5200, '0') + "1", 0},
-        {"-" + std::string(5000, '0') + "." + std::string(5000, '0') + "1", -0.0L},
+        {std::string("0.") + std::string(5200, '0') + "1", 0},
+        {std::string("-") + std::string(5000, '0') + "." + std::string(5000, '0') + "1", -0.0L},
     };
     return rows;
 }
@@ -262,7 +262,7 @@ TEST(TextToNumber, ReturnsTheFallbackForEveryMalformedText) {
         "1e4999",
         "1.2e4932",
         std::string(5000, '9'),
-        "1" + std::string(5000, '0') + "e-4999",
+        std::string("1") + std::string(5000, '0') + "e-4999",
         "INF",
         "NAN",
         "inf",
@@ -322,8 +322,9 @@ TEST(TextToNumber, UsesThePowersOfTenNearestTheTruePowers) {
         exponents.push_back(512 * c);
     }
     for (const int n : exponents) {
-        SCOPED_TRACE("10^" + std::to_string(n));
-        EXPECT_EQ(TextToNumber("1e" + std::to_string(n), kFallback), NearestPowerOfTen(n));
+        SCOPED_TRACE(std::string("10^") + std::to_string(n));
+        EXPECT_EQ(TextToNumber(std::string("1e") + std::to_string(n), kFallback),
+                  NearestPowerOfTen(n));
     }
 }
 
@@ -349,7 +350,7 @@ TEST(TextToNumber, AgreesWithCorrectRoundingWhereOneRoundingSuffices) {
         if (scale < -27 || scale > 27) {
             continue;
         }
-        std::string text = (below(2) != 0 ? "-" : "") + digits.substr(0, point) + "." +
+        std::string text = std::string(below(2) != 0 ? "-" : "") + digits.substr(0, point) + "." +
                            digits.substr(point) + "e" + std::to_string(exponent);
         const Extended expected = strtold_l(text.c_str(), nullptr, cLocale);
         for (const char separator : {'.', ','}) {
@@ -667,7 +668,8 @@ TEST(NumberToFixedText, WritesIntegersExactly) {
         const int decimals = static_cast<int>(random() % 19);
         std::string expected = std::to_string(n);
         if (decimals > 0) {
-            expected += "." + std::string(static_cast<std::size_t>(decimals), '0');
+            expected += '.';
+            expected.append(static_cast<std::size_t>(decimals), '0');
         }
         SCOPED_TRACE(expected);
         EXPECT_EQ(NumberToFixedText(static_cast<Extended>(n), 18, decimals), expected);
