@@ -1,0 +1,49 @@
+// The commands of kelvaro-cli and their command line: `t2r` and `r2t`
+// convert single values, `table` writes a resistance table over a range of
+// temperatures, optionally with the tolerance of an IEC 60751 class.
+//
+// By default every result is the window's own, formed by the same core
+// routines and written with NumberToFixedText at precision 5 and 2
+// decimals; `--digits N` writes N decimals of the unrounded value instead.
+// Numbers are read with TextToNumber under the current decimal separator
+// (the locale's, or `--sep`), and a text it rejects is reported, never
+// converted as the window's fallback 0.
+//
+// RunCli takes its streams and the locale's separators as arguments, so the
+// whole program runs inside a test; main only supplies the real ones.
+#pragma once
+
+#include "kelvaro/cli/textout.h"
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace kelvaro::cli {
+
+// Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitBadInput = 1; // a value could not be converted, or output failed
+inline constexpr int kExitUsage = 2;    // a wrong command line
+
+// The number separators of the user's locale, one character each.
+struct TSeparators {
+    char decimal = '.';
+    char thousands = ',';
+};
+
+// The separators of the locale that LC_ALL, LC_NUMERIC and LANG select.
+// The C library's numeric locale is switched only while they are read and
+// is left as it was, so no C library number routine ever sees a comma. A
+// separator that is not exactly one character, or a locale the system does
+// not have, gives "." and ",".
+TSeparators SystemSeparators();
+
+// Runs the program with the arguments that follow its name. Results go to
+// out, reports and help for errors to err, help to out. Values are read
+// from in when the command has none on its line. Returns the exit status.
+// The number format (NumberFormat) and PtTyp are as before when it returns.
+int RunCli(const std::vector<std::string> &args, std::istream &in, TSink &out, std::ostream &err,
+           TSeparators system);
+
+} // namespace kelvaro::cli

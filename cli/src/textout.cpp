@@ -1,0 +1,137 @@
+#include "kelvaro/cli/textout.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace kelvaro::cli {
+
+bool TFileSink::Write(std::string_view data) {
+    return std::fwrite(data.data(), 1, data.size(), file_) == data.size();
+}
+
+bool TStringSink::Write(std::string_view data) {
+    text_.append(data);
+    return true;
+}
+
+TOutBuffer::TOutBuffer(TSink &sink) : sink_(sink), buffer_(kBlockSize) {}
+
+TOutBuffer::~TOutBuffer() {
+    Flush();
+}
+
+void TOutBuffer::Append(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t room = kBlockSize - used_;
+        if (room == 0) {
+            Flush();
+            continue;
+        }
+        const std::size_t n = std::min(room, text.size());
+        std::memcpy(buffer_.data() + used_, text.data(), n);
+        used_ += n;
+        text.remove_prefix(n);
+    }
+}
+
+bool TOutBuffer::Flush() {
+    if (used_ > 0 && !failed_) {
+        failed_ = !sink_.Write(std::string_view(buffer_.data(), used_));
+    }
+    used_ = 0;
+    return !failed_;
+}
+
+std::size_t WriteFixed(double value, int decimals, char separator, char *out) {
+    decimals = std::clamp(decimals, 0, 18);
+    char text[kMaxNumberText];
+    std::to_chars_result result{};
+    if (std::isfinite(value) && std::fabs(value) < 1e40) {
+        result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    } else {
+        // Outside the contract; written readably rather than cut.
+        result = std::to_chars(text, text + sizeof text, value);
+    }
+    const std::size_t length = static_cast<std::size_t>(result.ptr - text);
+    std::size_t from = 0;
+    if (text[0] == '-' &&
+        std::all_of(text + 1, text + length, [](char c) { return c == '0' || c == '.'; })) {
+        from = 1;
+    }
+    std::size_t n = 0;
+    for (std::size_t i = from; i < length; ++i) {
+        out[n++] = text[i] == '.' ? separator : text[i];
+    }
+    return n;
+}
+
+std::size_t WriteScaled(std::int64_t n, int decimals, char separator, char *out) {
+    decimals = std::clamp(decimals, 0, 18);
+    const bool negative = n < 0;
+    std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(n) : n;
+    // Digits from the right, the separator after `decimals` of them, and at
+    // least one digit before it.
+    char reversed[kMaxNumberText];
+    std::size_t count = 0;
+    int digits = 0;
+    do {
+        if (digits == decimals && decimals > 0) {
+            reversed[count++] = separator;
+        }
+        reversed[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+        ++digits;
+    } while (magnitude != 0 || digits <= decimals);
+    std::size_t length = 0;
+    if (negative) {
+        out[length++] = '-';
+    }
+    while (count > 0) {
+        out[length++] = reversed[--count];
+    }
+    return length;
+}
+
+TRowWriter::TRowWriter(TOutBuffer &out, std::vector<TColumn> columns, bool csv, char fieldSeparator)
+    : out_(out), columns_(std::move(columns)), csv_(csv), fieldSeparator_(fieldSeparator) {}
+
+void TRowWriter::WriteHeader() {
+    for (const TColumn &column : columns_) {
+        Field(column.header);
+    }
+    EndRow();
+}
+
+void TRowWriter::Field(std::string_view text) {
+    const TColumn &column = columns_[std::min(column_, columns_.size() - 1)];
+    if (csv_) {
+        if (column_ > 0) {
+            out_.Append(fieldSeparator_);
+        }
+    } else {
+        std::size_t blanks = column_ > 0 ? pendingBlanks_ + 2 : 0;
+        const std::size_t width = static_cast<std::size_t>(column.width);
+        const std::size_t pad = text.size() < width ? width - text.size() : 0;
+        if (column.leftAligned) {
+            pendingBlanks_ = pad;
+        } else {
+            blanks += pad;
+            pendingBlanks_ = 0;
+        }
+        char *p = out_.Reserve(blanks);
+        std::memset(p, ' ', blanks);
+        out_.Commit(blanks);
+    }
+    out_.Append(text);
+    ++column_;
+}
+
+void TRowWriter::EndRow() {
+    out_.Append('\n');
+    column_ = 0;
+    pendingBlanks_ = 0;
+}
+
+} // namespace kelvaro::cli

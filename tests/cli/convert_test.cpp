@@ -1,0 +1,198 @@
+// The command line's arithmetic against the core and against published
+// values. The twins for an R0 with a fraction are checked bit for bit
+// against the core routines they stand in for, over the whole range.
+#include "kelvaro/cli/convert.h"
+#include "kelvaro/sensor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+using namespace kelvaro::cli;
+
+class PtTypGuard {
+public:
+    explicit PtTypGuard(std::int32_t value) : saved_(kelvaro::PtTyp) { kelvaro::PtTyp = value; }
+    ~PtTypGuard() { kelvaro::PtTyp = saved_; }
+    PtTypGuard(const PtTypGuard &) = delete;
+    PtTypGuard &operator=(const PtTypGuard &) = delete;
+
+private:
+    std::int32_t saved_;
+};
+
+// Every temperature from -200.1 to 850.09 °C in steps of 0.01, as the
+// doubles nearest the decimals.
+template <typename F> void ForEachHundredth(F &&f) {
+    for (int i = -20010; i < 85010; ++i) {
+        f(i / 100.0);
+    }
+}
+
+TEST(RoundToHundredths, WithFullResistanceIsTempToOhmForWholeR0) {
+    for (std::int32_t r0 : {100, 500, 1000, 250}) {
+        PtTypGuard guard(r0);
+        int mismatches = 0;
+        ForEachHundredth([&](double t) {
+            if (RoundToHundredths(FullResistance(t, r0)) != kelvaro::TempToOhm(t) &&
+                ++mismatches <= 5) {
+                ADD_FAILURE() << "R0 " << r0 << " t " << t;
+            }
+        });
+        EXPECT_EQ(mismatches, 0) << "R0 " << r0;
+    }
+}
+
+TEST(SolveTempFor, IsSolveTempBitForBitForWholeR0) {
+    for (std::int32_t r0 : {100, 500, 1000, 2000}) {
+        const TWindow window = ResistanceWindow(r0);
+        int mismatches = 0;
+        for (double r = window.lowest; r <= window.highest; r += r0 / 10000.0) {
+            if (SolveTempFor(r0, r) != kelvaro::SolveTemp(r0, r) && ++mismatches <= 5) {
+                ADD_FAILURE() << "R0 " << r0 << " r " << r;
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << "R0 " << r0;
+    }
+}
+
+TEST(ResistanceWindow, IsTheCoreWindowForTheStandardTypesAndScalesForOthers) {
+    struct Row {
+        double r0;
+        double lowest;
+        double highest;
+    };
+    const Row rows[] = {
+        {100, 18.5, 390.5}, {500, 92.5, 1952.5}, {1000, 185, 3905},
+        {200, 37, 781},     {50, 9.25, 195.25},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.r0);
+        const TWindow window = ResistanceWindow(row.r0);
+        EXPECT_EQ(window.lowest, row.lowest);
+        EXPECT_EQ(window.highest, row.highest);
+    }
+}
+
+TEST(InTemperatureRange, AcceptsExactlyWhatTempToOhmAccepts) {
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_TRUE(InTemperatureRange(-200.1));
+    EXPECT_FALSE(InTemperatureRange(std::nextafter(-200.1, -inf)));
+    EXPECT_TRUE(InTemperatureRange(std::nextafter(850.1, -inf)));
+    EXPECT_FALSE(InTemperatureRange(850.1));
+    EXPECT_FALSE(InTemperatureRange(std::numeric_limits<double>::quiet_NaN()));
+}
+
+TEST(WindowConversions, UseTheCoreRoutinesForWholeR0) {
+    // Pt200 is the core's TempToOhm with PtTyp 200 and SolveTemp with R0 200.
+    {
+        PtTypGuard guard(200);
+        EXPECT_EQ(WindowResistance(25, 200), kelvaro::TempToOhm(25));
+    }
+    EXPECT_EQ(WindowResistance(25, 200), 219.47);
+    EXPECT_EQ(WindowTemperature(219.47, 200), kelvaro::SolveTemp(200, 219.47));
+    PtTypGuard guard(100);
+    EXPECT_EQ(WindowTemperature(138.51, 100), kelvaro::OhmToTemp(138.51));
+    EXPECT_EQ(kelvaro::PtTyp, 100) << "PtTyp is restored";
+}
+
+TEST(FullResistance, GivesThePublishedPt100Values) {
+    struct Row {
+        double t;
+        double low;
+        double high;
+    };
+    // IEC 60751, to three decimals: each value lies within half a unit of
+    // the last digit.
+    const Row rows[] = {
+        {-200, 18.5195, 18.5205},  {-100, 60.2555, 60.2565},  {0, 99.9995, 100.0005},
+        {200, 175.8555, 175.8565}, {850, 390.4805, 390.4815},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.t);
+        const double r = FullResistance(row.t, 100);
+        EXPECT_GT(r, row.low);
+        EXPECT_LT(r, row.high);
+    }
+}
+
+TEST(ExactTemperature, RoundTripsEveryHundredthWithinANanokelvin) {
+    for (double r0 : {100.0, 1000.0, 46.75}) {
+        double worst = 0.0;
+        double worstAt = 0.0;
+        for (int i = -20000; i <= 85000; ++i) {
+            const double t = i / 100.0;
+            const double error = std::fabs(ExactTemperature(FullResistance(t, r0), r0) - t);
+            if (!(error <= worst)) {
+                worst = error;
+                worstAt = t;
+            }
+        }
+        EXPECT_LE(worst, 1e-9) << "R0 " << r0 << " worst at " << worstAt;
+    }
+}
+
+TEST(ExactTemperature, SolvesTheTermBelowZeroThatSolveTempOnlyApproximates) {
+    // SolveTemp leaves +0.003683 °C at -200 °C (its correction term); the
+    // exact inverse leaves nothing measurable.
+    const double r = FullResistance(-200, 100);
+    EXPECT_NEAR(kelvaro::SolveTemp(100, r) + 200, 0.003683, 5e-7);
+    EXPECT_NEAR(ExactTemperature(r, 100), -200, 1e-11);
+    EXPECT_EQ(ExactTemperature(100, 100), 0.0);
+}
+
+TEST(Tolerance, MatchesTheIecTablesForPt100) {
+    // IEC 60751 tolerance table for Pt100: class, t, ±°C, ±ohm (two decimals).
+    struct Row {
+        const char *cls;
+        double t;
+        double celsius;
+        double ohms;
+    };
+    const Row rows[] = {
+        {"B", -200, 1.3, 0.56},  {"B", -100, 0.8, 0.32}, {"B", 0, 0.3, 0.12},
+        {"B", 100, 0.8, 0.30},   {"B", 600, 3.3, 1.06},  {"A", -200, 0.55, 0.24},
+        {"A", -100, 0.35, 0.14}, {"A", 0, 0.15, 0.06},   {"A", 400, 0.95, 0.33},
+        {"AA", 0, 0.1, 0.04},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.cls) + " at " + std::to_string(row.t));
+        const auto cls = ToleranceClass(row.cls);
+        ASSERT_TRUE(cls.has_value());
+        EXPECT_NEAR(ToleranceCelsius(*cls, row.t), row.celsius, 1e-12);
+        EXPECT_NEAR(ToleranceOhms(*cls, row.t, 100), row.ohms, 0.005);
+    }
+    EXPECT_TRUE(ToleranceClass("aa").has_value());
+    EXPECT_FALSE(ToleranceClass("D").has_value());
+    EXPECT_FALSE(ToleranceClass("").has_value());
+}
+
+TEST(Tolerance, MarksTheValidityRangesInclusively) {
+    struct Row {
+        const char *cls;
+        double t;
+        TValidity expected;
+    };
+    const Row rows[] = {
+        {"AA", -50, TValidity::WireWound},       {"AA", -50.01, TValidity::None},
+        {"AA", 0, TValidity::WireWoundAndFilm},  {"AA", 150, TValidity::WireWoundAndFilm},
+        {"AA", 150.01, TValidity::WireWound},    {"AA", 250, TValidity::WireWound},
+        {"AA", 250.01, TValidity::None},         {"A", -100, TValidity::WireWound},
+        {"A", -30, TValidity::WireWoundAndFilm}, {"A", 300, TValidity::WireWoundAndFilm},
+        {"A", 450, TValidity::WireWound},        {"A", 450.5, TValidity::None},
+        {"B", -196, TValidity::WireWound},       {"B", -196.1, TValidity::None},
+        {"B", -50, TValidity::WireWoundAndFilm}, {"B", 500, TValidity::WireWoundAndFilm},
+        {"B", 500.1, TValidity::WireWound},      {"B", 600.1, TValidity::None},
+        {"C", 600, TValidity::WireWoundAndFilm}, {"C", -50.1, TValidity::WireWound},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.cls) + " at " + std::to_string(row.t));
+        EXPECT_EQ(ValidityAt(*ToleranceClass(row.cls), row.t), row.expected);
+    }
+}
+
+} // namespace
