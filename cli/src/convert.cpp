@@ -8,14 +8,9 @@ namespace kelvaro::cli {
 
 namespace {
 
-// The core's coefficients and bounds, each the extended value nearest the
-// decimal. The twins below must use the very same values.
-constexpr Extended kA = 3.9083e-3L;
-constexpr Extended kB = -5.775e-7L;
-constexpr Extended kC = -4.183e-12L;
-constexpr Extended kLowestTemp = -200.1L;
-constexpr Extended kHighestTemp = 850.1L;
-constexpr Extended kCorrectionDivisor = 4.86e7L;
+constexpr Extended kA = kCvdA;
+constexpr Extended kB = kCvdB;
+constexpr Extended kC = kCvdC;
 
 // Temperatures computed from °F or K can miss a range limit by a rounding
 // error; the validity ranges of the classes allow for that much.
@@ -37,48 +32,7 @@ bool IsWhole(double r0) noexcept {
     return r0 == std::floor(r0) && r0 <= kHighestR0;
 }
 
-// The equation divided by R0, in the order and grouping of TempToOhm.
-Extended Polynomial(Extended t) noexcept {
-    const Extended t2 = t * t;
-    if (t >= 0.0L) {
-        return (kB * t2) + ((kA * t) + 1.0L);
-    }
-    const Extended q = (kB * t2) + ((kA * t) + 1.0L);
-    const Extended t3 = t * (t * t);
-    return (t3 * ((t - 100.0L) * kC)) + q;
-}
-
-// x^y as exp(y · ln x), 0 for x = 0, as SolveTemp forms it.
-Extended PowerOf(Extended x, Extended y) noexcept {
-    if (x == 0.0L) {
-        return 0.0L;
-    }
-    return std::exp(y * std::log(x));
-}
-
 } // namespace
-
-double SolveTempFor(double r0Value, double r) noexcept {
-    const Extended r0 = r0Value;
-    const Extended a = r0 * kA;
-    const Extended fourR0 = 4.0L * r0;
-    const Extended d = (a * a) - ((r0 - static_cast<Extended>(r)) * (fourR0 * kB));
-    const Extended s = PowerOf(d, 0.5L);
-    const Extended minusR0 = -r0;
-    const Extended twoR0 = 2.0L * r0;
-    double t = static_cast<double>((s + (minusR0 * kA)) / (twoR0 * kB));
-    if (r0 > static_cast<Extended>(r)) {
-        const Extended magnitude = std::fabs(static_cast<Extended>(t));
-        t = static_cast<double>((PowerOf(magnitude, 3.5L) / kCorrectionDivisor) +
-                                static_cast<Extended>(t));
-    }
-    return t;
-}
-
-bool InTemperatureRange(double t) noexcept {
-    const Extended tx = t;
-    return tx >= kLowestTemp && tx <= kHighestTemp;
-}
 
 TWindow ResistanceWindow(double r0) noexcept {
     const Extended r0x = r0;
@@ -87,7 +41,7 @@ TWindow ResistanceWindow(double r0) noexcept {
 }
 
 double FullResistance(double t, double r0) noexcept {
-    return static_cast<double>(Polynomial(t) * static_cast<Extended>(r0));
+    return static_cast<double>(ResistanceRatio(t) * static_cast<Extended>(r0));
 }
 
 double WindowResistance(double t, double r0) noexcept {
@@ -96,13 +50,6 @@ double WindowResistance(double t, double r0) noexcept {
         return TempToOhm(t);
     }
     return RoundToHundredths(FullResistance(t, r0));
-}
-
-double RoundToHundredths(double r) noexcept {
-    // A double times 100 always fits the 64-bit significand: this is exact.
-    const Extended hundredths = static_cast<Extended>(r) * 100.0L;
-    const std::int64_t k = std::llrint(hundredths);
-    return static_cast<double>(static_cast<Extended>(k) / 100.0L);
 }
 
 double WindowTemperature(double r, double r0) noexcept {

@@ -10,10 +10,9 @@ std::int32_t PtTyp = 0;
 
 namespace {
 
-// IEC 60751 coefficients, each the extended value nearest the decimal.
-constexpr Extended kA = 3.9083e-3L;
-constexpr Extended kB = -5.775e-7L;
-constexpr Extended kC = -4.183e-12L;
+constexpr Extended kA = kCvdA;
+constexpr Extended kB = kCvdB;
+constexpr Extended kC = kCvdC;
 
 // Inclusive bounds of TempToOhm. Each lies strictly between two doubles, so
 // the double nearest -200.1 is accepted and the double nearest 850.1 is not.
@@ -56,43 +55,55 @@ Extended PowerOf(Extended x, Extended y) noexcept {
 
 } // namespace
 
-double TempToOhm(double t) noexcept {
+bool InTemperatureRange(double t) noexcept {
     const Extended tx = t;
-    // Written so that NaN fails the test and yields the sentinel.
-    if (!(tx >= kLowestTemp && tx <= kHighestTemp)) {
-        return kTempToOhmOutOfRange;
+    // Written so that NaN fails the test.
+    return tx >= kLowestTemp && tx <= kHighestTemp;
+}
+
+Extended ResistanceRatio(Extended t) noexcept {
+    const Extended t2 = t * t;
+    if (t >= 0.0L) {
+        return (kB * t2) + ((kA * t) + 1.0L);
     }
-    const Extended t2 = tx * tx;
-    Extended p;
-    if (tx >= 0.0L) {
-        p = (kB * t2) + ((kA * tx) + 1.0L);
-    } else {
-        const Extended q = (kB * t2) + ((kA * tx) + 1.0L);
-        const Extended t3 = tx * (tx * tx);
-        p = (t3 * ((tx - 100.0L) * kC)) + q;
-    }
-    const double r = static_cast<double>(p * static_cast<Extended>(PtTyp));
+    const Extended q = (kB * t2) + ((kA * t) + 1.0L);
+    const Extended t3 = t * (t * t);
+    return (t3 * ((t - 100.0L) * kC)) + q;
+}
+
+double RoundToHundredths(double r) noexcept {
     // A double times 100 always fits the 64-bit significand: this is exact.
     const Extended hundredths = static_cast<Extended>(r) * 100.0L;
     const std::int64_t k = std::llrint(hundredths);
     return static_cast<double>(static_cast<Extended>(k) / 100.0L);
 }
 
-double SolveTemp(std::int32_t r0, double r) noexcept {
-    const Extended r0x = r0;
-    const Extended a = r0x * kA;
-    const Extended fourR0 = static_cast<Extended>(std::int64_t{4} * r0);
-    const Extended d = (a * a) - ((r0x - static_cast<Extended>(r)) * (fourR0 * kB));
+double TempToOhm(double t) noexcept {
+    if (!InTemperatureRange(t)) {
+        return kTempToOhmOutOfRange;
+    }
+    const double r = static_cast<double>(ResistanceRatio(t) * static_cast<Extended>(PtTyp));
+    return RoundToHundredths(r);
+}
+
+double SolveTempFor(double r0Value, double r) noexcept {
+    // 4·R0, −R0 and 2·R0 are exact in extended for every R0 a double holds,
+    // so a whole R0 gives the results of the integer products.
+    const Extended r0 = r0Value;
+    const Extended a = r0 * kA;
+    const Extended d = (a * a) - ((r0 - static_cast<Extended>(r)) * ((4.0L * r0) * kB));
     const Extended s = PowerOf(d, 0.5L);
-    const Extended minusR0 = static_cast<Extended>(-std::int64_t{r0});
-    const Extended twoR0 = static_cast<Extended>(std::int64_t{2} * r0);
-    double t = static_cast<double>((s + (minusR0 * kA)) / (twoR0 * kB));
-    if (r0x > static_cast<Extended>(r)) {
+    double t = static_cast<double>((s + (-r0 * kA)) / ((2.0L * r0) * kB));
+    if (r0 > static_cast<Extended>(r)) {
         const Extended magnitude = std::fabs(static_cast<Extended>(t));
         t = static_cast<double>((PowerOf(magnitude, 3.5L) / kCorrectionDivisor) +
                                 static_cast<Extended>(t));
     }
     return t;
+}
+
+double SolveTemp(std::int32_t r0, double r) noexcept {
+    return SolveTempFor(r0, r);
 }
 
 double OhmToTemp(double r) noexcept {

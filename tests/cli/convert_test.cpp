@@ -1,6 +1,6 @@
 // The command line's arithmetic against the core and against published
-// values. The twins for an R0 with a fraction are checked bit for bit
-// against the core routines they stand in for, over the whole range.
+// values. The core's building blocks for an R0 with a fraction are checked
+// bit for bit against the core routines for whole R0, over the whole range.
 #include "kelvaro/cli/convert.h"
 #include "kelvaro/sensor.h"
 
@@ -13,6 +13,9 @@
 namespace {
 
 using namespace kelvaro::cli;
+using kelvaro::InTemperatureRange;
+using kelvaro::RoundToHundredths;
+using kelvaro::SolveTempFor;
 
 class PtTypGuard {
 public:

@@ -14,6 +14,8 @@
 // out of range, an infinity or a NaN yields a sentinel.
 #pragma once
 
+#include "kelvaro/extended.h"
+
 #include <cstdint>
 
 namespace kelvaro {
@@ -55,5 +57,30 @@ double SolveTemp(std::int32_t r0, double r) noexcept;
 // ±infinity and NaN the result is -999.0.
 //   PtTyp 100: OhmToTemp(138.51) ≈ 100.011865, OhmToTemp(18.49) == -999.0
 double OhmToTemp(double r) noexcept;
+
+// Building blocks of the routines above, for programs that need the same
+// arithmetic for a sensor of any nominal resistance.
+
+// IEC 60751 coefficients, each the extended value nearest the decimal.
+inline constexpr Extended kCvdA = 3.9083e-3L;
+inline constexpr Extended kCvdB = -5.775e-7L;
+inline constexpr Extended kCvdC = -4.183e-12L;
+
+// True when t lies in the range of TempToOhm: -200.1 <= t < 850.1 with both
+// literals rounded to double. False for NaN.
+bool InTemperatureRange(double t) noexcept;
+
+// R/R0 of the equation at t (°C), in the order and grouping TempToOhm uses.
+// No range check.
+Extended ResistanceRatio(Extended t) noexcept;
+
+// TempToOhm's rounding of a resistance to hundredths: r times 100 (exact in
+// extended), rounded to a whole number with ties to even, divided by 100.
+//   RoundToHundredths(1831.875) == 1831.88
+double RoundToHundredths(double r) noexcept;
+
+// SolveTemp with R0 held as an extended value, so that R0 may have a
+// fraction. For every whole r0, SolveTempFor(r0, r) == SolveTemp(r0, r).
+double SolveTempFor(double r0, double r) noexcept;
 
 } // namespace kelvaro

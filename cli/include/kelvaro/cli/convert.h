@@ -6,9 +6,8 @@
 // TempToOhm and OhmToTemp themselves, so that the command line and the
 // window always agree. For any other whole R0 up to 2147483647 they are the
 // same core routines with that R0 (TempToOhm through PtTyp, SolveTemp
-// directly). For an R0 with a fraction the same steps run here with R0 held
-// as an extended value; for whole R0 these twins give bit for bit the core's
-// results, which the tests check over the whole range.
+// directly). For an R0 with a fraction the core's building blocks run with
+// R0 held as an extended value (RoundToHundredths, SolveTempFor).
 //
 // OhmToTemp has resistance windows for 100, 500 and 1000 only. For any R0
 // the window here is that of Pt100 scaled by R0/100, 0.185·R0 … 3.905·R0,
@@ -18,6 +17,7 @@
 #pragma once
 
 #include "kelvaro/extended.h"
+#include "kelvaro/sensor.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,10 +27,6 @@ namespace kelvaro::cli {
 
 // The largest nominal resistance accepted, the capacity of PtTyp.
 inline constexpr double kHighestR0 = 2147483647.0;
-
-// True when t lies in the range of TempToOhm: -200.1 <= t < 850.1, with both
-// literals rounded to double (the double nearest 850.1 is rejected).
-bool InTemperatureRange(double t) noexcept;
 
 // The resistance window for R0: 0.185·R0 … 3.905·R0, limits included. For
 // R0 = 100, 500, 1000 these are exactly 18.5 … 390.5, 92.5 … 1952.5 and
@@ -51,15 +47,6 @@ double WindowResistance(double t, double r0) noexcept;
 // equation evaluated in extended and rounded once to double.
 //   FullResistance(-200, 100) ≈ 18.52008,  FullResistance(850, 100) ≈ 390.4811
 double FullResistance(double t, double r0) noexcept;
-
-// TempToOhm's rounding of a resistance to hundredths: r times 100 (exact in
-// extended), rounded to a whole number with ties to even, divided by 100.
-//   RoundToHundredths(1831.875) == 1831.88
-double RoundToHundredths(double r) noexcept;
-
-// SolveTemp's steps with R0 held as an extended value, for an R0 with a
-// fraction. For whole R0 the result equals SolveTemp(r0, r) bit for bit.
-double SolveTempFor(double r0, double r) noexcept;
 
 // The window's temperature for resistance r of a sensor with R0: the result
 // of SolveTemp (OhmToTemp for 100, 500 and 1000), not rounded. Requires
