@@ -8,9 +8,10 @@
 # Needs root or passwordless sudo (it installs into the system) and skips
 # with exit code 77 without them, or when a kelvaro package or program is
 # already installed: this test never touches a user's own installation.
-# Usage: package_test.sh <build dir>
+# Usage: package_test.sh <build dir> [cpack]
 set -euo pipefail
 build=$(realpath "$1")
+cpack=${2:-cpack}
 started=$SECONDS
 
 skip() { echo "SKIPPED: $*"; exit 77; }
@@ -20,7 +21,7 @@ if [[ $(id -u) -ne 0 ]]; then
     sudo -n true 2>/dev/null || skip "installing a package needs root or passwordless sudo"
     sudo_cmd=(sudo -n)
 fi
-for tool in cpack dpkg dpkg-deb dpkg-shlibdeps xvfb-run xdotool; do
+for tool in "$cpack" dpkg dpkg-deb dpkg-shlibdeps xvfb-run xdotool; do
     command -v "$tool" >/dev/null || skip "$tool is missing (scripts/setup installs it)"
 done
 if dpkg-query -W -f='${Status}' kelvaro 2>/dev/null | grep -q "ok installed"; then
@@ -40,7 +41,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" ||
+"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" ||
     { cat "$work/cpack.log"; exit 1; }
 package=$(echo "$work"/kelvaro_*.deb)
 [[ -f $package ]] || { echo "cpack made no kelvaro_*.deb"; exit 1; }
