@@ -85,6 +85,7 @@ void PlatformStartup() {
     application = new QApplication(appArgc, appArgv);
     KelvaroInitArt();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kelvaro/kelvaro.ico")));
+    QGuiApplication::setDesktopFileName(QStringLiteral(KELVARO_APP_ID));
     WatchLocaleChanges(application);
     ReadNumberFormat(SystemLocale());
     rtl::SetExceptionReporter(&ShowException);

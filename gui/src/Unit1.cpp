@@ -7,6 +7,7 @@
 #include "kelvaro/numtext.h"
 #include "kelvaro/sensor.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QImageReader>
 #include <QVBoxLayout>
@@ -41,6 +42,16 @@ QString ResultText(double value) {
     return QString::fromStdString(NumberToFixedText(value, kPrecision, kDecimals));
 }
 
+// Assistive technology sees the window as a window (a frame), named by its
+// caption, rather than as a plain pane.
+QAccessibleInterface *WindowAccessible(const QString &className, QObject *object) {
+    auto *form = qobject_cast<TForm1 *>(object);
+    if (form == nullptr || className != QLatin1String(TForm1::staticMetaObject.className())) {
+        return nullptr;
+    }
+    return new QAccessibleWidget(form, QAccessible::Window);
+}
+
 QPushButton *MakeButton(const QString &name, const QString &caption, QWidget *parent) {
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(name);
@@ -72,6 +83,11 @@ void TForm1::FailNextCreationForTesting() {
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent), scrollArea_(new QScrollArea(this)), clientArea_(new QWidget(this)) {
     KelvaroInitArt();
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&WindowAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Kelvaro"));
     setFont(WindowFont(11));
@@ -153,6 +169,12 @@ void TForm1::CreateControls() {
         output->setReadOnly(true);
         output->setFocusPolicy(Qt::ClickFocus);
     }
+    // A screen reader names each field by its caption; the two outputs also
+    // say what they show, since "Temperatur °C" names an input and an output.
+    LabeledEditRout->setAccessibleDescription(
+        QStringLiteral("Widerstand für die eingegebene Temperatur"));
+    LabeledEditTout->setAccessibleDescription(
+        QStringLiteral("Temperatur für den eingegebenen Widerstand"));
 
     LabelPTok->setText(QStringLiteral("LabelPTok"));
     LabelPTok->SetBounds(160, 24, 52, 13);
@@ -186,6 +208,7 @@ void TForm1::CreateControls() {
     Image1->setGeometry(176, 160, 121, 81);
     Image1->SetPicture(QImageReader(QStringLiteral(":/kelvaro/photo.jpg")).read());
     Image1->setToolTip(QStringLiteral("TevrinNet"));
+    Image1->setAccessibleName(QStringLiteral("TevrinNet"));
 
     // Tab order 0 to 7; the outputs and ButtonEnde are in the order but no
     // tab stops (click focus), so Tab skips them.

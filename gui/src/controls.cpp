@@ -1,5 +1,6 @@
 #include "kelvaro/controls.h"
 
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -78,6 +79,7 @@ void TLabeledEdit::SetBounds(int left, int top, int width, int height) {
 
 void TLabeledEdit::SetLabel(const QString &caption, int labelWidth, int labelHeight) {
     editLabel_->setText(caption);
+    setAccessibleName(caption);
     editLabel_->SetBounds(x(), y() - labelHeight - 3, labelWidth, labelHeight);
 }
 
@@ -100,7 +102,25 @@ void TLabeledEdit::focusInEvent(QFocusEvent *event) {
     }
 }
 
+namespace {
+
+// A picture box is announced as a graphic, under its accessible name.
+QAccessibleInterface *PictureBoxAccessible(const QString &className, QObject *object) {
+    auto *image = qobject_cast<TImage *>(object);
+    if (image == nullptr || className != QLatin1String(TImage::staticMetaObject.className())) {
+        return nullptr;
+    }
+    return new QAccessibleWidget(image, QAccessible::Graphic);
+}
+
+} // namespace
+
 TImage::TImage(const QString &name, QWidget *parent) : QWidget(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&PictureBoxAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(name);
     setFocusPolicy(Qt::NoFocus);
 }

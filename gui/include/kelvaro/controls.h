@@ -61,8 +61,9 @@ private:
 };
 
 // An edit field with its caption label. The label is a sibling of the field
-// (same parent) named <field name>EditLabel. The field selects its whole
-// text when the focus enters it by keyboard or by program, not by a click.
+// (same parent) named <field name>EditLabel, and its caption is the field's
+// accessible name. The field selects its whole text when the focus enters it
+// by keyboard or by program, not by a click.
 class TLabeledEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -87,6 +88,8 @@ private:
 
 // A picture box: draws its picture scaled by one factor in both directions
 // to fit the box, the size truncated to whole pixels, at the top-left corner.
+// Assistive technology sees it as a graphic (QAccessible::Graphic) named by
+// its accessibleName.
 class TImage : public QWidget {
     Q_OBJECT
 public:

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the build into a staging tree, as cmake --install does for a
+# user, and checks what a desktop needs to find Kelvaro there: the program,
+# the launcher that starts it, the icon the launcher names (32 x 32 and
+# 256 x 256 PNG in the hicolor theme) and the AppStream description.
+# Usage: install_tree.sh <build dir> <staging dir> <application id>
+set -euo pipefail
+build=$1 stage=$2 id=$3
+rm -rf "$stage"
+cmake --install "$build" --prefix "$stage/usr" >/dev/null
+
+fail() { echo "install tree: $*" >&2; exit 1; }
+share=$stage/usr/share
+desktop=$share/applications/$id.desktop
+
+[[ -x $stage/usr/bin/kelvaro ]] || fail "no bin/kelvaro"
+[[ -f $desktop ]] || fail "no launcher $id.desktop"
+[[ -f $share/metainfo/$id.metainfo.xml ]] || fail "no metainfo/$id.metainfo.xml"
+
+key() { sed -n "s/^$1=//p" "$desktop"; }
+[[ $(key Name) == Kelvaro ]] || fail "launcher name is '$(key Name)'"
+[[ $(key Exec) == kelvaro ]] || fail "launcher starts '$(key Exec)'"
+[[ $(key Icon) == "$id" ]] || fail "launcher names the icon '$(key Icon)'"
+[[ $(key Categories) == "Utility;Science;Engineering;" ]] || fail "categories '$(key Categories)'"
+
+# Width and height stand big-endian at bytes 16 to 23 of a PNG file.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }'; }
+for size in 32 256; do
+    icon=$share/icons/hicolor/${size}x${size}/apps/$id.png
+    [[ -f $icon ]] || fail "no ${size}x${size} icon"
+    [[ $(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] || fail "$icon is no PNG"
+    [[ $(png_size "$icon") == "${size}x${size}" ]] || fail "$icon is $(png_size "$icon")"
+done
+
+# No libraries, headers or test programs go with it.
+stray=$(find "$stage" -type f \( -path "*/usr/include/*" -o -path "*/usr/lib/*" -o \
+    \( -path "*/usr/bin/*" ! -name "kelvaro*" \) \))
+[[ -z $stray ]] || fail "installs more than the program: $stray"
+echo "install tree: $stage holds the program, launcher, icons and metainfo"
