@@ -236,6 +236,17 @@ public:
         }
     }
 
+    // What the run went through, for the test log.
+    QString Summary() const {
+        return QStringLiteral("seed %1: %2 actions, %3 checks (%4 with a valid type), %5 "
+                              "overflow reports")
+            .arg(seed_)
+            .arg(actions_.size())
+            .arg(checks_)
+            .arg(validChecks_)
+            .arg(model_.reports.size());
+    }
+
 private:
     enum class Place { End, Front, OverAll };
 
@@ -434,18 +445,6 @@ private:
         QTest::mouseClick(nachRi_, Qt::LeftButton);
         model_.ClickNachRi();
         return Agrees();
-    }
-
-public:
-    // What the run went through, for the test log.
-    QString Summary() const {
-        return QStringLiteral("seed %1: %2 actions, %3 checks (%4 with a valid type), %5 "
-                              "overflow reports")
-            .arg(seed_)
-            .arg(actions_.size())
-            .arg(checks_)
-            .arg(validChecks_)
-            .arg(model_.reports.size());
     }
 
 private:
