@@ -11,6 +11,9 @@
 #
 # Reference screenshots live in tests/e2e/reference. KELVARO_E2E_RECORD=1
 # writes what the test sees as the new references instead of comparing.
+# KELVARO_E2E_LAUNCHER runs the program through a tool (e.g. valgrind), and
+# KELVARO_E2E_PATIENCE (seconds, default 20) is how long the tests wait for
+# the window to show and for the program to end.
 
 if [[ $# -lt 2 ]]; then
     echo "usage: $0 <kelvaro> <wm_message>" >&2
@@ -32,6 +35,8 @@ WM_MESSAGE=$(realpath "$2")
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 REFERENCES=$E2E_DIR/reference
 WORK=$(mktemp -d)
+PATIENCE=${KELVARO_E2E_PATIENCE:-20}
+read -r -a LAUNCHER <<<"${KELVARO_E2E_LAUNCHER:-}"
 PID=
 WINDOW=
 failures=0
@@ -93,11 +98,12 @@ e2e_start() {
     local runtime
     runtime=$(mktemp -d "$WORK/runtime.XXXXXX")
     chmod 700 "$runtime"
-    env XDG_RUNTIME_DIR="$runtime" "$@" "$KELVARO" >"$WORK/stdout" 2>"$WORK/stderr" &
+    env XDG_RUNTIME_DIR="$runtime" "$@" "${LAUNCHER[@]}" "$KELVARO" \
+        >"$WORK/stdout" 2>"$WORK/stderr" &
     PID=$!
-    WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelvaro$' 2>/dev/null |
-        head -n 1)
-    [[ -n $WINDOW ]] || die "no visible window titled Kelvaro within 20 s"
+    WINDOW=$(timeout "$PATIENCE" xdotool search --sync --onlyvisible --name '^Kelvaro$' \
+        2>/dev/null | head -n 1)
+    [[ -n $WINDOW ]] || die "no visible window titled Kelvaro within $PATIENCE s"
 }
 
 # The window's position and size on the screen, as "x y width height".
@@ -260,16 +266,16 @@ expect_row() {
     expect_status "$step" "$7"
 }
 
-# Waits up to 10 s for the program to end; checks its exit status and that
-# it wrote nothing to standard error but known platform warnings.
+# Waits for the program to end; checks its exit status and that it wrote
+# nothing to standard error but known platform warnings.
 expect_exit() {
     local how=$1 expected=$2 code line i
-    for ((i = 0; i < 200; ++i)); do
+    for ((i = 0; i < PATIENCE * 20; ++i)); do
         kill -0 "$PID" 2>/dev/null || break
         sleep 0.05
     done
     if kill -0 "$PID" 2>/dev/null; then
-        fail "$how: the program still runs 10 s later"
+        fail "$how: the program still runs $PATIENCE s later"
         kill "$PID"
     fi
     wait "$PID"
