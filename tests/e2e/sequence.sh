@@ -13,11 +13,12 @@ geometry=$(window_geometry)
 [[ $geometry == "1356 62 338 330" ]] || fail "window at/size $geometry, expected 1356 62 338 330"
 
 # 0: shown, not yet active. Reading a field would mean clicking it, which
-# activates the window, so this row is read from the screen alone.
+# activates the window, so this row is read from the screen alone (the
+# status first: it waits for the window to be painted).
+expect_status "0" "LabelPTok"
 for field in LabeledEditPTtyp LabeledEditT LabeledEditR LabeledEditRout LabeledEditTout; do
     looks_empty "$field" || fail "0: $field is not empty before the first activation"
 done
-expect_status "0" "LabelPTok"
 
 # 1: the first activation selects Pt1000; the type field has the focus with
 # its whole text selected, so a plain Ctrl+C copies "1000".
