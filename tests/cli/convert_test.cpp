@@ -3,6 +3,7 @@
 // bit for bit against the core routines for whole R0, over the whole range.
 #include "kelvaro/cli/convert.h"
 #include "kelvaro/sensor.h"
+#include "kelvaro/test_guards.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,7 @@ using namespace kelvaro::cli;
 using kelvaro::InTemperatureRange;
 using kelvaro::RoundToHundredths;
 using kelvaro::SolveTempFor;
-
-class PtTypGuard {
-public:
-    explicit PtTypGuard(std::int32_t value) : saved_(kelvaro::PtTyp) { kelvaro::PtTyp = value; }
-    ~PtTypGuard() { kelvaro::PtTyp = saved_; }
-    PtTypGuard(const PtTypGuard &) = delete;
-    PtTypGuard &operator=(const PtTypGuard &) = delete;
-
-private:
-    std::int32_t saved_;
-};
+using kelvaro::test::PtTypGuard;
 
 // Every temperature from -200.1 to 850.09 °C in steps of 0.01, as the
 // doubles nearest the decimals.

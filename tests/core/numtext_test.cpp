@@ -7,6 +7,7 @@
 // decide the last bit.
 #include "kelvaro/extended.h"
 #include "kelvaro/numtext.h"
+#include "kelvaro/test_guards.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@ using kelvaro::StoreDouble;
 using kelvaro::TextToInteger;
 using kelvaro::TextToNumber;
 using kelvaro::ToDecimalForm;
+using kelvaro::test::SeparatorGuard;
 
 constexpr Extended kInf = std::numeric_limits<Extended>::infinity();
 constexpr Extended kNaN = std::numeric_limits<Extended>::quiet_NaN();
@@ -45,23 +47,6 @@ constexpr Extended kNaN = std::numeric_limits<Extended>::quiet_NaN();
 // A fallback no valid text in these tests reads as.
 constexpr Extended kFallback = -7777.25L;
 constexpr std::int32_t kIntFallback = -7777;
-
-// Sets the decimal separator and restores the previous format afterwards.
-class SeparatorGuard {
-public:
-    explicit SeparatorGuard(char decimal, char thousand = ',') : saved_(NumberFormat()) {
-        SetNumberFormat(std::string(1, decimal), std::string(1, thousand));
-    }
-    ~SeparatorGuard() {
-        SetNumberFormat(std::string(1, saved_.decimalSeparator),
-                        std::string(1, saved_.thousandSeparator));
-    }
-    SeparatorGuard(const SeparatorGuard &) = delete;
-    SeparatorGuard &operator=(const SeparatorGuard &) = delete;
-
-private:
-    kelvaro::NumberFormatSettings saved_;
-};
 
 // text with every "." replaced by separator.
 std::string WithSeparator(std::string text, char separator) {

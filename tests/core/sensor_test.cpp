@@ -3,6 +3,7 @@
 // compared after rounding to six decimals, as they are published.
 #include "kelvaro/extended.h"
 #include "kelvaro/sensor.h"
+#include "kelvaro/test_guards.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +18,10 @@ using kelvaro::OhmToTemp;
 using kelvaro::PtTyp;
 using kelvaro::SolveTemp;
 using kelvaro::TempToOhm;
+using kelvaro::test::PtTypGuard;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// Restores PtTyp after each use so that tests stay independent.
-class PtTypGuard {
-public:
-    explicit PtTypGuard(std::int32_t value) : saved_(PtTyp) { PtTyp = value; }
-    ~PtTypGuard() { PtTyp = saved_; }
-    PtTypGuard(const PtTypGuard &) = delete;
-    PtTypGuard &operator=(const PtTypGuard &) = delete;
-
-private:
-    std::int32_t saved_;
-};
 
 std::string Fixed6(double value) {
     char text[64];
