@@ -228,16 +228,14 @@ TEST(SolveTemp, LeavesTheKnownDifferencesOnTheUnroundedEquation) {
         double difference;
     };
     const Row rows[] = {
-        {-200, 0.003683}, {-175, 0.003490},  {-150, 0.003184},  {-125, 0.001489},
-        {-100, -0.000644}, {-75, -0.001856}, {-50, -0.001564}, {-25, -0.000467},
-        {-10, -0.000052},
+        {-200, 0.003683}, {-175, 0.003490}, {-150, 0.003184}, {-125, 0.001489}, {-100, -0.000644},
+        {-75, -0.001856}, {-50, -0.001564}, {-25, -0.000467}, {-10, -0.000052},
     };
     // The equation without the rounding to hundredths, in the same order.
     auto equation = [](std::int32_t r0, double t) {
         const long double tx = t;
         const long double q = (-5.775e-7L * (tx * tx)) + ((3.9083e-3L * tx) + 1.0L);
-        const long double p =
-            tx >= 0 ? q : (tx * (tx * tx)) * ((tx - 100.0L) * -4.183e-12L) + q;
+        const long double p = tx >= 0 ? q : (tx * (tx * tx)) * ((tx - 100.0L) * -4.183e-12L) + q;
         return static_cast<double>(p * r0);
     };
     for (std::int32_t r0 : {100, 500, 1000}) {
