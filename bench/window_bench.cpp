@@ -26,11 +26,9 @@ std::unique_ptr<kelvaro::TForm1> ShownForm() {
     return form;
 }
 
-// Temperature field: 25 <-> 250, one conversion and one output.
-void BM_TemperatureKeystroke(benchmark::State &state) {
-    auto form = ShownForm();
-    QLineEdit *edit = form->LabeledEditT;
-    QTest::keyClicks(edit, "25");
+// Types a 0 at the end of the field and erases it again, one keystroke per
+// iteration, each followed by the repaint it caused.
+void AppendAndEraseZero(benchmark::State &state, QLineEdit *edit) {
     bool digit = true;
     for (auto _ : state) {
         if (digit) {
@@ -41,6 +39,14 @@ void BM_TemperatureKeystroke(benchmark::State &state) {
         digit = !digit;
         QApplication::processEvents();
     }
+}
+
+// Temperature field: 25 <-> 250, one conversion and one output.
+void BM_TemperatureKeystroke(benchmark::State &state) {
+    auto form = ShownForm();
+    QLineEdit *edit = form->LabeledEditT;
+    QTest::keyClicks(edit, "25");
+    AppendAndEraseZero(state, edit);
     benchmark::DoNotOptimize(form->LabeledEditRout->text());
 }
 BENCHMARK(BM_TemperatureKeystroke);
@@ -54,16 +60,7 @@ void BM_TypeKeystroke(benchmark::State &state) {
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_End);
     QTest::keyClick(edit, Qt::Key_Backspace); // "100"
-    bool digit = true;
-    for (auto _ : state) {
-        if (digit) {
-            QTest::keyClick(edit, '0');
-        } else {
-            QTest::keyClick(edit, Qt::Key_Backspace);
-        }
-        digit = !digit;
-        QApplication::processEvents();
-    }
+    AppendAndEraseZero(state, edit);
     benchmark::DoNotOptimize(kelvaro::PtTyp);
 }
 BENCHMARK(BM_TypeKeystroke);
