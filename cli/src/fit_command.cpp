@@ -1,0 +1,172 @@
+// fit: a sensor's R0, A, B and C from its calibration points, how well the
+// curve meets them, and how far it lies from the IEC 60751 curve.
+#include "options.h"
+
+#include "kelvaro/cli/fit.h"
+#include "kelvaro/cli/lines.h"
+
+#include <charconv>
+#include <memory>
+#include <ostream>
+
+namespace kelvaro::cli {
+
+namespace {
+
+// R0 to 1e-7 ohm and the coefficients to 15 significant digits reproduce
+// the fitted curve to well below 1 µΩ over the conversion's range, for any
+// R0 up to 10 MΩ.
+constexpr int kR0Decimals = 7;
+constexpr int kCoefficientDigits = 15;
+
+// The points of the input: "T R" a line, blanks, tabs or ';' between,
+// blank lines and lines beginning with '#' skipped. Every bad line is
+// reported.
+bool ReadPoints(TLineReader &lines, const TSettings &settings, const TIo &io,
+                std::vector<TCalibrationPoint> &points) {
+    bool good = true;
+    const std::string outside =
+        "outside " + RangeText(FromCelsius(settings.unit, kLowestTemperature),
+                               FromCelsius(settings.unit, kHighestTemperature),
+                               UnitSymbol(settings.unit), settings.format.decimalSeparator);
+    while (lines.Next()) {
+        const std::string_view line = lines.Line();
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos || line[first] == '#') {
+            continue;
+        }
+        const auto texts = PointTexts(line);
+        std::string_view problem = "not a temperature and a resistance";
+        if (texts) {
+            const TReading t = ReadNumber(texts->temperature, settings.format);
+            const TReading r = ReadNumber(texts->resistance, settings.format);
+            const Extended celsius = ToCelsius(settings.unit, t.value);
+            problem = !t.problem.empty()   ? t.problem
+                      : !r.problem.empty() ? r.problem
+                      : !InTemperatureRange(static_cast<double>(celsius))
+                          ? std::string_view(outside)
+                          : std::string_view();
+            if (problem.empty()) {
+                points.push_back({celsius, r.value - settings.lead});
+                continue;
+            }
+        }
+        Report(io.err, "line", lines.Number(), line, problem);
+        good = false;
+    }
+    return good;
+}
+
+std::string Exponent(Extended value, char separator) {
+    char text[kMaxNumberText];
+    const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(value),
+                                      std::chars_format::scientific, kCoefficientDigits - 1);
+    std::string shown(text, result.ptr);
+    for (char &c : shown) {
+        c = c == '.' ? separator : c;
+    }
+    return shown;
+}
+
+std::string Fixed(Extended value, int decimals, char separator) {
+    char text[kMaxNumberText];
+    return {text, WriteRounded(value, decimals, separator, text)};
+}
+
+void WriteFit(const TFit &fit, const std::vector<TCalibrationPoint> &points,
+              const TSettings &settings, TOutBuffer &out) {
+    const char separator = settings.format.decimalSeparator;
+    const TCurve &curve = fit.curve;
+    const std::string values[] = {Fixed(curve.r0, kR0Decimals, separator),
+                                  Exponent(curve.k.a, separator), Exponent(curve.k.b, separator),
+                                  Exponent(curve.k.c, separator)};
+    if (settings.csv) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (i > 0) {
+                out.Append(settings.fieldSeparator);
+            }
+            out.Append(values[i]);
+        }
+        out.Append('\n');
+        return;
+    }
+    const char *names[] = {"R0 = ", "A = ", "B = ", "C = "};
+    for (std::size_t i = 0; i < 4; ++i) {
+        out.Append(names[i]);
+        out.Append(values[i]);
+        out.Append('\n');
+    }
+    const std::string temperatureHeader = std::string("T_") + UnitLetter(settings.unit);
+    TRowWriter rows(out,
+                    {{temperatureHeader, 10, false},
+                     {"R_ohm", 12, false},
+                     {"dR_mohm", 10, false},
+                     {"dT_mK", 10, false}},
+                    false, ',');
+    out.Append('\n');
+    rows.WriteHeader();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        rows.Field(Fixed(FromCelsius(settings.unit, points[i].t), 6, separator));
+        rows.Field(Fixed(points[i].r + settings.lead, 6, separator));
+        rows.Field(Fixed(fit.residualOhms[i] * 1000.0L, 3, separator));
+        rows.Field(Fixed(fit.residualCelsius[i] * 1000.0L, 3, separator));
+        rows.EndRow();
+    }
+    Extended lo = points.front().t;
+    Extended hi = lo;
+    for (const TCalibrationPoint &p : points) {
+        lo = std::min(lo, p.t);
+        hi = std::max(hi, p.t);
+    }
+    const TDeviation deviation = DeviationFromIec(curve, lo, hi);
+    out.Append("\nlargest deviation from IEC 60751 (same R0, ");
+    out.Append(RangeText(lo, hi, "\u00B0C", separator));
+    out.Append("): ");
+    out.Append(Fixed(deviation.celsius, 4, separator));
+    out.Append(" \u00B0C at ");
+    out.Append(Fixed(deviation.at, 2, separator));
+    out.Append(" \u00B0C\ntolerance class met (wire-wound): ");
+    out.Append(deviation.bestClass ? deviation.bestClass->name : std::string_view("none"));
+    out.Append('\n');
+}
+
+struct TFitOptions {
+    TOptions common;
+};
+
+int RunFit(const TFitOptions &options, const TIo &io) {
+    const TSettings settings = Settle(options.common, io.system);
+    TLineReader lines(io.in);
+    std::vector<TCalibrationPoint> points;
+    const bool good = ReadPoints(lines, settings, io, points);
+    if (!ReportReadError(lines, io.err)) {
+        return kExitBadInput;
+    }
+    if (!good) {
+        io.err << kProgram << ": no fit: every line must be a point\n";
+        return kExitBadInput;
+    }
+    const auto fit = FitCurve(points);
+    if (const auto *message = std::get_if<std::string>(&fit)) {
+        io.err << kProgram << ": no fit: " << *message << '\n';
+        return kExitBadInput;
+    }
+    TOutBuffer out(io.out);
+    WriteFit(std::get<TFit>(fit), points, settings, out);
+    return FinishOutput(out, io.err) ? kExitOk : kExitBadInput;
+}
+
+} // namespace
+
+void AddFitCommand(CLI::App &app, std::vector<TCommand> &commands) {
+    auto options = std::make_shared<TFitOptions>();
+    CLI::App *fit = app.add_subcommand(
+        "fit", "R0, A, B and C of a sensor from calibration points on standard input");
+    AddOptions(*fit, options->common, kLeadOption | kUnitOption | kOutputOptions);
+    fit->footer("Input: one point a line, the temperature and the resistance in ohms, with "
+                "blanks, tabs or ';' between;\nblank lines and lines beginning with '#' are "
+                "skipped. C is fitted when a point lies below 0 \u00B0C.");
+    commands.push_back({fit, [options](const TIo &io) { return RunFit(*options, io); }});
+}
+
+} // namespace kelvaro::cli
