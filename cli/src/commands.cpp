@@ -3,14 +3,11 @@
 #include "kelvaro/cli/commands.h"
 
 #include "kelvaro/cli/lines.h"
+#include "kelvaro/version.h"
 #include "options.h"
 
 #include <ostream>
 #include <sstream>
-
-#ifndef KELVARO_VERSION
-#error "KELVARO_VERSION must be defined by the build"
-#endif
 
 namespace kelvaro::cli {
 
@@ -48,7 +45,7 @@ int RunCli(const std::vector<std::string> &args, std::istream &in, TSink &out, s
                  std::string(kProgram));
     app.require_subcommand(1);
     app.footer(std::string(kFooter));
-    app.set_version_flag("--version", std::string(kProgram) + " " + KELVARO_VERSION);
+    app.set_version_flag("--version", std::string(kProgram) + " " + std::string(kVersion));
 
     std::vector<TCommand> commands;
     AddConvertCommands(app, commands);

@@ -286,7 +286,7 @@ std::string_view TResultText::Of(Extended value) {
     // A fine table repeats each of the window's resistances over many rows.
     const auto stored = static_cast<double>(value);
     if (!known_ || stored != windowValue_ || std::signbit(stored) != std::signbit(windowValue_)) {
-        windowText_ = NumberToFixedText(stored, 5, 2, format_);
+        windowText_ = NumberToFixedText(stored, kResultPrecision, kResultDecimals, format_);
         windowValue_ = stored;
         known_ = true;
     }

@@ -121,4 +121,10 @@ std::string NumberToFixedText(Extended value, int precision, int decimals,
 //   DecimalsShown("1.5e2", f) == 0,  DecimalsShown("abc", f) == -1
 int DecimalsShown(std::string_view text, NumberFormatSettings format) noexcept;
 
+// The one writer setting of the window: every result is written with
+// precision 5 and 2 decimals. A result of 1000 or more therefore shows one
+// significant decimal and a 0 (1097.35 -> "1097.30").
+inline constexpr int kResultPrecision = 5;
+inline constexpr int kResultDecimals = 2;
+
 } // namespace kelvaro

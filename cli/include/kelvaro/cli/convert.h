@@ -24,11 +24,6 @@ namespace kelvaro::cli {
 // The largest nominal resistance accepted, the capacity of a signed 32-bit R0.
 inline constexpr double kHighestR0 = 2147483647.0;
 
-// The conversion's range, as InTemperatureRange takes it: -200.1 <= t < 850.1
-// for a double t.
-inline constexpr Extended kLowestTemperature = -200.1L;
-inline constexpr Extended kHighestTemperature = 850.1L;
-
 // A sensor's curve: R = R0 · ResistanceRatio(t, k).
 struct TCurve {
     Extended r0 = 100.0L;
