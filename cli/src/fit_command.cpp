@@ -22,8 +22,14 @@ constexpr int kCoefficientDigits = 15;
 // The points of the input: "T R" a line, blanks, tabs or ';' between,
 // blank lines and lines beginning with '#' skipped. Every bad line is
 // reported.
+// A point's texts as given, for the table of residuals.
+struct TPointText {
+    std::string temperature;
+    std::string resistance;
+};
+
 bool ReadPoints(TLineReader &lines, const TSettings &settings, const TIo &io,
-                std::vector<TCalibrationPoint> &points) {
+                std::vector<TCalibrationPoint> &points, std::vector<TPointText> &texts) {
     bool good = true;
     const std::string outside =
         "outside " + RangeText(FromCelsius(settings.unit, kLowestTemperature),
@@ -35,11 +41,11 @@ bool ReadPoints(TLineReader &lines, const TSettings &settings, const TIo &io,
         if (first == std::string_view::npos || line[first] == '#') {
             continue;
         }
-        const auto texts = PointTexts(line);
+        const auto given = PointTexts(line);
         std::string_view problem = "not a temperature and a resistance";
-        if (texts) {
-            const TReading t = ReadNumber(texts->temperature, settings.format);
-            const TReading r = ReadNumber(texts->resistance, settings.format);
+        if (given) {
+            const TReading t = ReadNumber(given->temperature, settings.format);
+            const TReading r = ReadNumber(given->resistance, settings.format);
             const Extended celsius = ToCelsius(settings.unit, t.value);
             problem = !t.problem.empty()   ? t.problem
                       : !r.problem.empty() ? r.problem
@@ -48,6 +54,7 @@ bool ReadPoints(TLineReader &lines, const TSettings &settings, const TIo &io,
                           : std::string_view();
             if (problem.empty()) {
                 points.push_back({celsius, r.value - settings.lead});
+                texts.push_back({std::string(given->temperature), std::string(given->resistance)});
                 continue;
             }
         }
@@ -74,7 +81,7 @@ std::string Fixed(Extended value, int decimals, char separator) {
 }
 
 void WriteFit(const TFit &fit, const std::vector<TCalibrationPoint> &points,
-              const TSettings &settings, TOutBuffer &out) {
+              const std::vector<TPointText> &texts, const TSettings &settings, TOutBuffer &out) {
     const char separator = settings.format.decimalSeparator;
     const TCurve &curve = fit.curve;
     const std::string values[] = {Fixed(curve.r0, kR0Decimals, separator),
@@ -97,17 +104,23 @@ void WriteFit(const TFit &fit, const std::vector<TCalibrationPoint> &points,
         out.Append('\n');
     }
     const std::string temperatureHeader = std::string("T_") + UnitLetter(settings.unit);
+    int temperatureWidth = static_cast<int>(temperatureHeader.size());
+    int resistanceWidth = 5;
+    for (const TPointText &text : texts) {
+        temperatureWidth = std::max(temperatureWidth, static_cast<int>(text.temperature.size()));
+        resistanceWidth = std::max(resistanceWidth, static_cast<int>(text.resistance.size()));
+    }
     TRowWriter rows(out,
-                    {{temperatureHeader, 10, false},
-                     {"R_ohm", 12, false},
-                     {"dR_mohm", 10, false},
-                     {"dT_mK", 10, false}},
+                    {{temperatureHeader, temperatureWidth, false},
+                     {"R_ohm", resistanceWidth, false},
+                     {"dR_mohm", 9, false},
+                     {"dT_mK", 9, false}},
                     false, ',');
     out.Append('\n');
     rows.WriteHeader();
     for (std::size_t i = 0; i < points.size(); ++i) {
-        rows.Field(Fixed(FromCelsius(settings.unit, points[i].t), 6, separator));
-        rows.Field(Fixed(points[i].r + settings.lead, 6, separator));
+        rows.Field(texts[i].temperature);
+        rows.Field(texts[i].resistance);
         rows.Field(Fixed(fit.residualOhms[i] * 1000.0L, 3, separator));
         rows.Field(Fixed(fit.residualCelsius[i] * 1000.0L, 3, separator));
         rows.EndRow();
@@ -120,7 +133,7 @@ void WriteFit(const TFit &fit, const std::vector<TCalibrationPoint> &points,
     }
     const TDeviation deviation = DeviationFromIec(curve, lo, hi);
     out.Append("\nlargest deviation from IEC 60751 (same R0, ");
-    out.Append(RangeText(lo, hi, "\u00B0C", separator));
+    out.Append(Fixed(lo, 2, separator) + " to " + Fixed(hi, 2, separator) + " \u00B0C");
     out.Append("): ");
     out.Append(Fixed(deviation.celsius, 4, separator));
     out.Append(" \u00B0C at ");
@@ -138,7 +151,8 @@ int RunFit(const TFitOptions &options, const TIo &io) {
     const TSettings settings = Settle(options.common, io.system);
     TLineReader lines(io.in);
     std::vector<TCalibrationPoint> points;
-    const bool good = ReadPoints(lines, settings, io, points);
+    std::vector<TPointText> texts;
+    const bool good = ReadPoints(lines, settings, io, points, texts);
     if (!ReportReadError(lines, io.err)) {
         return kExitBadInput;
     }
@@ -152,7 +166,7 @@ int RunFit(const TFitOptions &options, const TIo &io) {
         return kExitBadInput;
     }
     TOutBuffer out(io.out);
-    WriteFit(std::get<TFit>(fit), points, settings, out);
+    WriteFit(std::get<TFit>(fit), points, texts, settings, out);
     return FinishOutput(out, io.err) ? kExitOk : kExitBadInput;
 }
 
