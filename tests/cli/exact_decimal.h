@@ -220,6 +220,11 @@ private:
     std::vector<std::uint32_t> limbs_{0};
 };
 
+// A decimal from its text, in short.
+inline TDecimal D(const std::string &text) {
+    return TDecimal::Parse(text);
+}
+
 // A curve with decimal coefficients, evaluated exactly.
 struct TExactCurve {
     TDecimal r0 = TDecimal::Parse("100");

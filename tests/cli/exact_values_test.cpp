@@ -14,12 +14,9 @@
 namespace {
 
 using namespace kelvaro::cli;
+using kelvaro::test::D;
 using kelvaro::test::TDecimal;
 using kelvaro::test::TExactCurve;
-
-TDecimal D(const std::string &text) {
-    return TDecimal::Parse(text);
-}
 
 // The result column of a CSV run, one entry per row; reports fail the test.
 std::vector<std::string> Results(std::vector<std::string> args, const std::string &input = "") {

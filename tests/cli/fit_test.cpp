@@ -16,12 +16,9 @@
 namespace {
 
 using namespace kelvaro::cli;
+using kelvaro::test::D;
 using kelvaro::test::TDecimal;
 using kelvaro::test::TExactCurve;
-
-TDecimal D(const std::string &text) {
-    return TDecimal::Parse(text);
-}
 
 struct TResult {
     int status;
