@@ -1,9 +1,9 @@
 #include "kelvaro/Unit1.h"
 
+#include "kelvaro/Platform.h"
 #include "kelvaro/TevrinNetUnitNet.h"
 #include "kelvaro/extended.h"
 #include "kelvaro/guard.h"
-#include "kelvaro/modules.h"
 #include "kelvaro/numtext.h"
 #include "kelvaro/sensor.h"
 
@@ -13,22 +13,13 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include <stdexcept>
 #include <string>
-
-// The resource lives in a static library: this reference keeps the linker
-// from dropping it.
-void KelvaroInitArt() {
-    Q_INIT_RESOURCE(kelvaro);
-}
 
 namespace kelvaro {
 
 TForm1 *Form1 = nullptr;
 
 namespace {
-
-bool failNextCreation = false;
 
 constexpr int kPrecision = 5;
 constexpr int kDecimals = 2;
@@ -76,12 +67,9 @@ QFont ArialBoldFont(int pixelSize) {
     return font;
 }
 
-void TForm1::FailNextCreationForTesting() {
-    failNextCreation = true;
-}
-
-TForm1::TForm1(QWidget *parent)
-    : QWidget(parent), scrollArea_(new QScrollArea(this)), clientArea_(new QWidget(this)) {
+TForm1::TForm1(EndProgram endProgram, QWidget *parent)
+    : QWidget(parent), scrollArea_(new QScrollArea(this)), clientArea_(new QWidget(this)),
+      endProgram_(endProgram) {
     KelvaroInitArt();
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(&WindowAccessible);
@@ -114,11 +102,6 @@ TForm1::TForm1(QWidget *parent)
     clientArea_->setMinimumSize(clientArea_->childrenRect().bottomRight().x() + 1,
                                 clientArea_->childrenRect().bottomRight().y() + 1);
     scrollArea_->setWidget(clientArea_);
-
-    if (failNextCreation) {
-        failNextCreation = false;
-        throw std::runtime_error("Fehler beim Erzeugen des Fensters");
-    }
 
     ConnectHandlers();
 
@@ -264,7 +247,7 @@ bool TForm1::event(QEvent *event) {
 }
 
 void TForm1::ButtonEndeClick(QObject *) {
-    rtl::Halt(0);
+    endProgram_(0);
 }
 
 void TForm1::LabeledEditTChange(QObject *) {
