@@ -79,9 +79,10 @@ private:
 
 } // namespace
 
-Extended TextToNumber(std::string_view text, Extended fallback) noexcept {
+Extended TextToNumber(std::string_view text, Extended fallback,
+                      NumberFormatSettings format) noexcept {
     numtext::DecimalText parts;
-    if (!numtext::ScanDecimalText(text, NumberFormat().decimalSeparator, parts)) {
+    if (!numtext::ScanDecimalText(text, format.decimalSeparator, parts)) {
         return fallback;
     }
     Extended magnitude = 0;

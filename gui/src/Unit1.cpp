@@ -6,6 +6,7 @@
 #include "kelvaro/guard.h"
 #include "kelvaro/numtext.h"
 #include "kelvaro/sensor.h"
+#include "kelvaro/state.h"
 
 #include <QAccessibleWidget>
 #include <QEvent>
@@ -30,7 +31,7 @@ std::string FieldText(const QLineEdit *edit) {
 }
 
 QString ResultText(double value) {
-    return QString::fromStdString(NumberToFixedText(value, kPrecision, kDecimals));
+    return QString::fromStdString(NumberToFixedText(value, kPrecision, kDecimals, NumberFormat()));
 }
 
 // Assistive technology sees the window as a window (a frame), named by its
@@ -254,16 +255,16 @@ void TForm1::LabeledEditTChange(QObject *) {
     if (!IsValidPtTyp(PtTyp)) {
         return;
     }
-    const double t = StoreDouble(TextToNumber(FieldText(LabeledEditT), 0));
-    SetControlText(LabeledEditRout, ResultText(TempToOhm(t)));
+    const double t = StoreDouble(TextToNumber(FieldText(LabeledEditT), 0, NumberFormat()));
+    SetControlText(LabeledEditRout, ResultText(TempToOhm(PtTyp, t)));
 }
 
 void TForm1::LabeledEditRChange(QObject *) {
     if (!IsValidPtTyp(PtTyp)) {
         return;
     }
-    const double r = StoreDouble(TextToNumber(FieldText(LabeledEditR), 0));
-    SetControlText(LabeledEditTout, ResultText(OhmToTemp(r)));
+    const double r = StoreDouble(TextToNumber(FieldText(LabeledEditR), 0, NumberFormat()));
+    SetControlText(LabeledEditTout, ResultText(OhmToTemp(PtTyp, r)));
 }
 
 void TForm1::LabeledEditPTtypChange(QObject *sender) {

@@ -1,6 +1,6 @@
 #include "kelvaro/regional.h"
 
-#include "kelvaro/numtext.h"
+#include "kelvaro/state.h"
 
 #include <QEvent>
 

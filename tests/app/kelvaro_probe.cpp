@@ -12,7 +12,7 @@
 #include "kelvaro/Platform.h"
 #include "kelvaro/TevrinNetUnitNet.h"
 #include "kelvaro/exitprocs.h"
-#include "kelvaro/sensor.h"
+#include "kelvaro/state.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -6,9 +6,8 @@
 #include "kelvaro/Unit1.h"
 #include "kelvaro/exitprocs.h"
 #include "kelvaro/guard.h"
-#include "kelvaro/numtext.h"
 #include "kelvaro/regional.h"
-#include "kelvaro/sensor.h"
+#include "kelvaro/state.h"
 
 #include <QApplication>
 #include <QDesktopServices>
