@@ -11,11 +11,6 @@ namespace {
 constexpr Extended kA = kIec60751.a;
 constexpr Extended kB = kIec60751.b;
 
-// Inclusive bounds of TempToOhm. Each lies strictly between two doubles, so
-// the double nearest -200.1 is accepted and the double nearest 850.1 is not.
-constexpr Extended kLowestTemp = -200.1L;
-constexpr Extended kHighestTemp = 850.1L;
-
 constexpr Extended kCorrectionDivisor = 4.86e7L;
 
 struct Window {
@@ -55,7 +50,7 @@ Extended PowerOf(Extended x, Extended y) noexcept {
 bool InTemperatureRange(double t) noexcept {
     const Extended tx = t;
     // Written so that NaN fails the test.
-    return tx >= kLowestTemp && tx <= kHighestTemp;
+    return tx >= kLowestTemperature && tx <= kHighestTemperature;
 }
 
 Extended ResistanceRatio(Extended t, const CvdCoefficients &k) noexcept {

@@ -22,16 +22,14 @@ TForm1 *Form1 = nullptr;
 
 namespace {
 
-constexpr int kPrecision = 5;
-constexpr int kDecimals = 2;
-
 // The text of an edit field as the number rules read it: Latin-1 bytes.
 std::string FieldText(const QLineEdit *edit) {
     return edit->text().toLatin1().toStdString();
 }
 
 QString ResultText(double value) {
-    return QString::fromStdString(NumberToFixedText(value, kPrecision, kDecimals, NumberFormat()));
+    return QString::fromStdString(
+        NumberToFixedText(value, kResultPrecision, kResultDecimals, NumberFormat()));
 }
 
 // Assistive technology sees the window as a window (a frame), named by its

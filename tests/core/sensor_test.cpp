@@ -89,6 +89,32 @@ TEST(TempToOhm, RoundsHalfwayValuesOnTheSideOfTheStoredDouble) {
     }
 }
 
+// A resistance exactly halfway between two hundredths goes to the even one,
+// down or up and for either sign, never away from zero. The temperatures
+// below give double resistances of exactly 100.125, 500.125 and 1000.125
+// (checked with exact rational arithmetic).
+TEST(RoundToHundredths, TakesExactTiesToTheEvenHundredth) {
+    const std::pair<double, double> ties[] = {
+        {0.125, 0.12}, {1831.625, 1831.62}, {-0.125, -0.12}, {0.375, 0.38}, {1831.875, 1831.88},
+    };
+    for (const auto &[r, expected] : ties) {
+        EXPECT_EQ(kelvaro::RoundToHundredths(r), expected) << r;
+    }
+    struct Row {
+        std::int32_t type;
+        double t;
+        double expected;
+    };
+    const Row rows[] = {
+        {100, 0.31984726852182432, 100.12},
+        {500, 0.063967035028998601, 500.12},
+        {1000, 0.031983366360148723, 1000.12},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(TempToOhm(row.type, row.t), row.expected) << "Pt" << row.type;
+    }
+}
+
 TEST(TempToOhm, ScalesByAnyPtTypWithoutCheckingIt) {
     EXPECT_EQ(TempToOhm(0, 25), 0.0);
     EXPECT_EQ(TempToOhm(0, -100), 0.0);

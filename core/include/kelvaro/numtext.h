@@ -113,4 +113,10 @@ DecimalForm ToDecimalForm(Extended value) noexcept;
 std::string NumberToFixedText(Extended value, int precision, int decimals,
                               NumberFormatSettings format);
 
+// The one writer setting of the window: every result is written with
+// precision 5 and 2 decimals. A result of 1000 or more therefore shows one
+// significant decimal and a 0 (1097.35 -> "1097.30").
+inline constexpr int kResultPrecision = 5;
+inline constexpr int kResultDecimals = 2;
+
 } // namespace kelvaro

@@ -67,8 +67,16 @@ struct CvdCoefficients {
 };
 inline constexpr CvdCoefficients kIec60751{};
 
-// True when t lies in the range of TempToOhm: -200.1 <= t < 850.1 with both
-// literals rounded to double. False for NaN.
+// The bounds of TempToOhm's range, inclusive, each the extended value nearest
+// the decimal. Each lies strictly between two doubles: the double nearest
+// -200.1 lies above the lowest and is accepted, the double nearest 850.1 lies
+// above the highest and is not.
+inline constexpr Extended kLowestTemperature = -200.1L;
+inline constexpr Extended kHighestTemperature = 850.1L;
+
+// True when t lies in the range of TempToOhm, kLowestTemperature <= t <=
+// kHighestTemperature: -200.1 <= t < 850.1 with both literals rounded to
+// double. False for NaN.
 bool InTemperatureRange(double t) noexcept;
 
 // R/R0 of the equation at t (°C), in the order and grouping TempToOhm uses:
