@@ -1,7 +1,7 @@
 #include "kelvaro/Unit1.h"
 
 #include "kelvaro/Platform.h"
-#include "kelvaro/TevrinNetUnitNet.h"
+#include "kelvaro/WebLink.h"
 #include "kelvaro/extended.h"
 #include "kelvaro/guard.h"
 #include "kelvaro/numtext.h"

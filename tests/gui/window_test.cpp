@@ -2,8 +2,8 @@
 // typed into with QTest::keyClicks, clicked with QTest::mouseClick.
 #include "kelvaro/Dialogs.h"
 #include "kelvaro/Forms.h"
-#include "kelvaro/TevrinNetUnitNet.h"
 #include "kelvaro/Unit1.h"
+#include "kelvaro/WebLink.h"
 #include "kelvaro/exitprocs.h"
 #include "kelvaro/guard.h"
 #include "kelvaro/regional.h"
