@@ -281,11 +281,20 @@ bool FinishOutput(TOutBuffer &out, std::ostream &err) {
 
 std::string_view TResultText::Of(Extended value) {
     if (!window_) {
-        return {buffer_, WriteRounded(value, digits_, format_.decimalSeparator, buffer_)};
+        std::int64_t n = 0;
+        if (!RoundedScaled(value, digits_, n)) {
+            known_ = false;
+            return {buffer_, WriteRounded(value, digits_, format_.decimalSeparator, buffer_)};
+        }
+        if (!known_ || n != rounded_) {
+            length_ = WriteScaled(n, digits_, format_.decimalSeparator, buffer_);
+            rounded_ = n;
+            known_ = true;
+        }
+        return {buffer_, length_};
     }
-    // A fine table repeats each of the window's resistances over many rows.
     const auto stored = static_cast<double>(value);
-    if (!known_ || stored != windowValue_ || std::signbit(stored) != std::signbit(windowValue_)) {
+    if (!known_ || stored != windowValue_) {
         windowText_ = NumberToFixedText(stored, kResultPrecision, kResultDecimals, format_);
         windowValue_ = stored;
         known_ = true;

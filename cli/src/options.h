@@ -141,10 +141,13 @@ private:
     bool window_;
     int digits_;
     NumberFormatSettings format_;
+    // The last text, kept: a fine table repeats each result over many rows.
     std::string windowText_;
     double windowValue_ = 0.0;
+    std::int64_t rounded_ = 0;
     bool known_ = false;
     char buffer_[kMaxNumberText];
+    std::size_t length_ = 0;
 };
 
 // Width of a result column: the window's texts fit in 10 characters (a

@@ -76,13 +76,11 @@ std::size_t WriteBinaryValue(Extended value, int decimals, char separator, char 
 
 } // namespace
 
-std::size_t WriteRounded(Extended value, int decimals, char separator, char *out) {
-    decimals = std::clamp(decimals, 0, 18);
-    const Extended magnitude = std::fabs(value);
-    const Extended scaled = magnitude * kPowerOfTen[decimals];
+bool RoundedScaled(Extended value, int decimals, std::int64_t &n) noexcept {
+    const Extended scaled = std::fabs(value) * kPowerOfTen[std::clamp(decimals, 0, 18)];
     constexpr Extended kKnownFraction = 0x1p52L;
     if (!(scaled < kKnownFraction)) { // NaN too
-        return WriteBinaryValue(value, decimals, separator, out);
+        return false;
     }
     // Nearest whole number, then up when what is left lies at or within the
     // tolerance below one half; both steps are exact in extended.
@@ -91,7 +89,17 @@ std::size_t WriteRounded(Extended value, int decimals, char separator, char *out
     if (rest >= 0.5L - scaled * 0x1p-56L) {
         ++k;
     }
-    return WriteScaled(value < 0 ? -k : k, decimals, separator, out);
+    n = value < 0 ? -k : k;
+    return true;
+}
+
+std::size_t WriteRounded(Extended value, int decimals, char separator, char *out) {
+    decimals = std::clamp(decimals, 0, 18);
+    std::int64_t n = 0;
+    if (!RoundedScaled(value, decimals, n)) {
+        return WriteBinaryValue(value, decimals, separator, out);
+    }
+    return WriteScaled(n, decimals, separator, out);
 }
 
 std::size_t WriteScaled(std::int64_t n, int decimals, char separator, char *out) {

@@ -107,6 +107,11 @@ inline constexpr std::size_t kMaxNumberText = 64;
 //   WriteRounded(0.125L, 2, ',', out) -> "0,13";  WriteRounded(-0.004L, 2, '.') -> "0.00"
 std::size_t WriteRounded(Extended value, int decimals, char separator, char *out);
 
+// WriteRounded's whole number: value times 10^decimals rounded half away
+// from zero with its tolerance, or false where that reaches 2^52 (or for
+// NaN). WriteScaled(n, decimals, ...) then writes WriteRounded's text.
+bool RoundedScaled(Extended value, int decimals, std::int64_t &n) noexcept;
+
 // Writes the integer n scaled by 10^-decimals (decimals 0 to 18) with
 // exactly `decimals` digits after the separator.
 //   WriteScaled(-199999, 3, '.', out) -> "-199.999";  WriteScaled(5, 2, '.') -> "0.05"
