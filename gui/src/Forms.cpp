@@ -34,6 +34,7 @@ QApplication *application = nullptr;
 std::vector<QPointer<QWidget>> ownedForms;
 LocaleSource localeSource = nullptr;
 bool dismissBoxes = false;
+QString applicationTitle;
 
 QLocale SystemLocale() {
     return localeSource != nullptr ? localeSource() : QLocale::system();
@@ -109,12 +110,15 @@ void JpegStartup() {
 // Qt unloads its image plugins with the application; nothing to undo here.
 void JpegTeardown() noexcept {}
 
+// Kept here rather than as Qt's application display name: Qt appends that
+// name to every window title that does not end with it ("Anwendungsfehler —
+// Kelvaro"), and the boxes must carry exactly their captions.
 void SetTitle(const QString &title) {
-    QGuiApplication::setApplicationDisplayName(title);
+    applicationTitle = title;
 }
 
 QString Title() {
-    return QGuiApplication::applicationDisplayName();
+    return applicationTitle;
 }
 
 void AdoptForm(QWidget *form) {

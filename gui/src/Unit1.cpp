@@ -5,13 +5,13 @@
 #include "kelvaro/guard.h"
 #include "kelvaro/modules.h"
 #include "kelvaro/numtext.h"
+#include "kelvaro/placement.h"
 #include "kelvaro/sensor.h"
 
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QImageReader>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <stdexcept>
 #include <string>
@@ -125,8 +125,7 @@ TForm1::TForm1(QWidget *parent)
     // The first tab stop holds the focus when the window first activates.
     LabeledEditPTtyp->setFocus(Qt::ActiveWindowFocusReason);
 
-    move(kPosition);
-    resize(kOuterSize);
+    placement::KeepOuterGeometry(this, QRect(kPosition, kOuterSize));
 }
 
 TForm1::~TForm1() {
@@ -241,16 +240,6 @@ void TForm1::ConnectHandlers() {
 
 bool TForm1::event(QEvent *event) {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::Show && !outerSizeApplied_) {
-        // The requested size includes the frame, which is known only once
-        // the window system has the window.
-        outerSizeApplied_ = true;
-        if (const QWindow *window = windowHandle()) {
-            const QMargins frame = window->frameMargins();
-            resize(kOuterSize.width() - frame.left() - frame.right(),
-                   kOuterSize.height() - frame.top() - frame.bottom());
-        }
-    }
     if (event->type() == QEvent::WindowActivate && !activated_) {
         // Qt sends WindowActivate at every activation; the window's own
         // activation event fires only at the first.

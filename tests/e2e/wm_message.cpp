@@ -1,10 +1,15 @@
 // The two messages a window manager sends to a client window, for the
-// end-to-end tests, which run on a bare X server without a window manager:
+// end-to-end tests that run on a bare X server without a window manager, and
+// the request that makes a running window manager close a window:
 //
 //   wm_message close <window>   the close request (WM_PROTOCOLS/WM_DELETE_WINDOW),
 //                               as the window's close box sends it
 //   wm_message sync <window>    returns once the client has handled every
 //                               event sent to it before the call
+//   wm_message ask-close <window>
+//                               asks the window manager to close the window
+//                               (_NET_CLOSE_WINDOW), as a task bar does; the
+//                               window manager then sends the close request
 //
 // sync pings the client twice with _NET_WM_PING and waits for each answer.
 // A client answers a ping while it reads its queue of X events, and hands the
@@ -76,11 +81,27 @@ bool AwaitPong(Display *display, Atom ping, long token) {
     return false;
 }
 
+// Asks the window manager, through the root window, to close `window`.
+void AskToClose(Display *display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2; // from a pager or task bar: a user's direct request
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 3 || (std::strcmp(argv[1], "close") != 0 && std::strcmp(argv[1], "sync") != 0)) {
-        std::fprintf(stderr, "usage: wm_message close|sync <window>\n");
+    const bool askClose = argc == 3 && std::strcmp(argv[1], "ask-close") == 0;
+    if (argc != 3 ||
+        (std::strcmp(argv[1], "close") != 0 && std::strcmp(argv[1], "sync") != 0 && !askClose)) {
+        std::fprintf(stderr, "usage: wm_message close|sync|ask-close <window>\n");
         return 2;
     }
     const bool close = std::strcmp(argv[1], "close") == 0;
@@ -89,6 +110,11 @@ int main(int argc, char **argv) {
     if (display == nullptr) {
         std::fprintf(stderr, "wm_message: cannot open the display\n");
         return 1;
+    }
+    if (askClose) {
+        AskToClose(display, window);
+        XCloseDisplay(display);
+        return 0;
     }
     const Atom protocol = XInternAtom(display, close ? "WM_DELETE_WINDOW" : "_NET_WM_PING", False);
     if (!TakesProtocol(display, window, protocol)) {

@@ -30,8 +30,8 @@ void PlatformTeardown() noexcept;
 void JpegStartup();
 void JpegTeardown() noexcept;
 
-// The application title: the name that stands for the program on the task
-// bar (Qt's application display name).
+// The application title: the name that stands for the program, the caption
+// of its message boxes.
 void SetTitle(const QString &title);
 QString Title();
 

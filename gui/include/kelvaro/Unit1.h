@@ -90,7 +90,6 @@ private:
     QScrollArea *scrollArea_;
     QWidget *clientArea_;
     bool activated_ = false;
-    bool outerSizeApplied_ = false;
 };
 
 // The program's main window; null until the program creates it.
