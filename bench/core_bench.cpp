@@ -20,10 +20,9 @@ std::vector<double> Temperatures() {
 
 // The resistances of those temperatures for Pt100.
 std::vector<double> Resistances() {
-    kelvaro::PtTyp = 100;
     std::vector<double> values;
     for (double t : Temperatures()) {
-        values.push_back(kelvaro::TempToOhm(t));
+        values.push_back(kelvaro::TempToOhm(100, t));
     }
     return values;
 }
@@ -55,8 +54,7 @@ template <typename F> void Run(benchmark::State &state, const std::vector<double
 }
 
 void BM_TempToOhm(benchmark::State &state) {
-    kelvaro::PtTyp = 100;
-    Run(state, Temperatures(), [](double t) { return kelvaro::TempToOhm(t); });
+    Run(state, Temperatures(), [](double t) { return kelvaro::TempToOhm(100, t); });
 }
 BENCHMARK(BM_TempToOhm);
 
@@ -67,8 +65,7 @@ BENCHMARK(BM_PlainDoubleTempToOhm);
 
 void BM_OhmToTemp(benchmark::State &state) {
     const std::vector<double> inputs = Resistances();
-    kelvaro::PtTyp = 100;
-    Run(state, inputs, [](double r) { return kelvaro::OhmToTemp(r); });
+    Run(state, inputs, [](double r) { return kelvaro::OhmToTemp(100, r); });
 }
 BENCHMARK(BM_OhmToTemp);
 

@@ -33,10 +33,9 @@ const std::vector<std::string> &TypedTexts() {
 // The Pt100 resistances of those temperatures.
 const std::vector<double> &Resistances() {
     static const std::vector<double> values = [] {
-        kelvaro::PtTyp = 100;
         std::vector<double> out;
         for (const std::string &text : TypedTexts()) {
-            out.push_back(kelvaro::TempToOhm(std::strtod(text.c_str(), nullptr)));
+            out.push_back(kelvaro::TempToOhm(100, std::strtod(text.c_str(), nullptr)));
         }
         return out;
     }();
@@ -59,7 +58,7 @@ void Run(benchmark::State &state, const std::vector<T> &inputs, F f) {
 
 void BM_TextToNumber(benchmark::State &state) {
     Run(state, TypedTexts(),
-        [](const std::string &text) { return kelvaro::TextToNumber(text, 0); });
+        [](const std::string &text) { return kelvaro::TextToNumber(text, 0, {}); });
 }
 BENCHMARK(BM_TextToNumber);
 
@@ -70,7 +69,8 @@ void BM_Strtod(benchmark::State &state) {
 BENCHMARK(BM_Strtod);
 
 void BM_NumberToFixedText(benchmark::State &state) {
-    Run(state, Resistances(), [](double value) { return kelvaro::NumberToFixedText(value, 5, 2); });
+    Run(state, Resistances(),
+        [](double value) { return kelvaro::NumberToFixedText(value, 5, 2, {}); });
 }
 BENCHMARK(BM_NumberToFixedText);
 

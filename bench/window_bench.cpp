@@ -4,7 +4,7 @@
 // the paint it caused; the keystrokes alternate between a digit and
 // Backspace so that the text stays the same length.
 #include "kelvaro/Unit1.h"
-#include "kelvaro/sensor.h"
+#include "kelvaro/state.h"
 
 #include <QApplication>
 #include <QTest>

@@ -47,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const char separator = data[12] < 128   ? '.'
                            : data[12] < 192 ? ','
                                             : static_cast<char>(data[12]);
-    SetNumberFormat(std::string(1, separator), ",");
+    const NumberFormatSettings format{separator, ','};
 
     const DecimalForm form = ToDecimalForm(value);
     CheckForm(form);
-    const std::string text = NumberToFixedText(value, precision, decimals);
+    const std::string text = NumberToFixedText(value, precision, decimals, format);
     fuzz::Check(text.size() <= 38, "text longer than 38 characters");
     fuzz::Check(!text.empty(), "empty text");
     if (text == "INF" || text == "-INF" || text == "NAN") {
@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     // Below 10^4932 rounding cannot carry past the largest extended value.
     if (fuzz::IsPlainSeparator(separator) && form.exponent < 4933) {
-        const Extended back = TextToNumber(text, std::numeric_limits<Extended>::quiet_NaN());
+        const Extended back =
+            TextToNumber(text, std::numeric_limits<Extended>::quiet_NaN(), format);
         fuzz::Check(!std::isnan(back), "the written text does not read back");
     }
     return 0;

@@ -19,25 +19,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const char separators[] = {'.', ',', '\''};
     const char separator =
         data[0] < 192 ? separators[data[0] % 3] : static_cast<char>(data[1 % size]);
-    SetNumberFormat(std::string(1, separator), ",");
+    const NumberFormatSettings format{separator, ','};
     const std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
 
     constexpr Extended kNaN = std::numeric_limits<Extended>::quiet_NaN();
     const fuzz::FloatState before = fuzz::FloatState::Now();
-    const Extended value = TextToNumber(text, kNaN);
+    const Extended value = TextToNumber(text, kNaN, format);
     fuzz::Check(fuzz::FloatState::Now() == before, "floating-point state changed");
     const bool valid = !std::isnan(value);
     fuzz::Check(!std::isinf(value), "infinite result");
-    fuzz::Check(fuzz::SameExtended(TextToNumber(text, 1.0L), valid ? value : 1.0L),
+    fuzz::Check(fuzz::SameExtended(TextToNumber(text, 1.0L, format), valid ? value : 1.0L),
                 "result depends on the fallback");
 
     if (!fuzz::IsPlainSeparator(separator)) {
         return 0;
     }
-    fuzz::Check(fuzz::SameExtended(TextToNumber("  " + text + " ", kNaN), value),
+    fuzz::Check(fuzz::SameExtended(TextToNumber("  " + text + " ", kNaN, format), value),
                 "blanks around the text changed the result");
     if (!text.empty() && text[0] != ' ' && text[0] != '+' && text[0] != '-') {
-        const Extended negated = TextToNumber("-" + text, kNaN);
+        const Extended negated = TextToNumber("-" + text, kNaN, format);
         fuzz::Check(valid ? fuzz::SameExtended(negated, -value) : std::isnan(negated),
                     "a leading minus did not negate exactly");
     }

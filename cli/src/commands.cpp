@@ -45,21 +45,6 @@ constexpr std::array<std::int64_t, 19> kPowersOfTen = [] {
     return powers;
 }();
 
-// Restores the number format settings when a run ends.
-class TNumberFormatScope {
-public:
-    TNumberFormatScope() : saved_(NumberFormat()) {}
-    ~TNumberFormatScope() {
-        SetNumberFormat(std::string_view(&saved_.decimalSeparator, 1),
-                        std::string_view(&saved_.thousandSeparator, 1));
-    }
-    TNumberFormatScope(const TNumberFormatScope &) = delete;
-    TNumberFormatScope &operator=(const TNumberFormatScope &) = delete;
-
-private:
-    NumberFormatSettings saved_;
-};
-
 // A text read as a number, or why it could not be.
 struct TReading {
     double value = 0.0;
@@ -68,8 +53,8 @@ struct TReading {
 
 // TextToNumber returns its fallback for a text that is not a number, and
 // never NaN for one that is: a NaN fallback tells the two apart.
-TReading ReadNumber(std::string_view text) {
-    const Extended value = TextToNumber(text, std::numeric_limits<Extended>::quiet_NaN());
+TReading ReadNumber(std::string_view text, NumberFormatSettings format) {
+    const Extended value = TextToNumber(text, std::numeric_limits<Extended>::quiet_NaN(), format);
     if (std::isnan(value)) {
         return {0.0, "not a number"};
     }
@@ -120,10 +105,11 @@ std::string ReportText(double value, char separator) {
 // last value: a fine table repeats each resistance over many rows.
 class TWindowText {
 public:
+    explicit TWindowText(NumberFormatSettings format) : format_(format) {}
     std::string_view Of(double value) {
         const auto bits = std::bit_cast<std::uint64_t>(value);
         if (!known_ || bits != bits_) {
-            text_ = NumberToFixedText(value, 5, 2);
+            text_ = NumberToFixedText(value, 5, 2, format_);
             bits_ = bits;
             known_ = true;
         }
@@ -131,6 +117,7 @@ public:
     }
 
 private:
+    NumberFormatSettings format_;
     std::string text_;
     std::uint64_t bits_ = 0;
     bool known_ = false;
@@ -140,7 +127,8 @@ private:
 // decimals of the unrounded value.
 class TResultText {
 public:
-    TResultText(int digits, char separator) : digits_(digits), separator_(separator) {}
+    TResultText(int digits, NumberFormatSettings format)
+        : digits_(digits), separator_(format.decimalSeparator), window_(format) {}
     std::string_view Of(double value) {
         if (digits_ == kWindowFormat) {
             return window_.Of(value);
@@ -188,6 +176,7 @@ struct TRunSettings {
     int digits = kWindowFormat;
     bool csv = false;
     char decimal = '.';
+    NumberFormatSettings format; // its decimal separator is `decimal`
     char fieldSeparator = ',';
 };
 
@@ -196,8 +185,8 @@ struct TUsageError {
 };
 
 // Reads a number given as an option; a bad one is a usage error.
-double OptionNumber(std::string_view option, std::string_view text) {
-    const TReading reading = ReadNumber(text);
+double OptionNumber(std::string_view option, std::string_view text, NumberFormatSettings format) {
+    const TReading reading = ReadNumber(text, format);
     if (!reading.problem.empty()) {
         throw TUsageError{std::string(option) + ": \"" + std::string(text) +
                           "\": " + std::string(reading.problem)};
@@ -212,13 +201,14 @@ TRunSettings Settle(const TCommonOptions &options, TSeparators system) {
     if (thousands == '\0' || thousands == settings.decimal) {
         thousands = settings.decimal == ',' ? '.' : ',';
     }
-    SetNumberFormat(std::string_view(&settings.decimal, 1), std::string_view(&thousands, 1));
+    settings.format =
+        NumberFormatFrom(std::string_view(&settings.decimal, 1), std::string_view(&thousands, 1));
     settings.fieldSeparator = settings.decimal == ',' ? ';' : ',';
     settings.csv = options.csv;
     settings.digits = options.digits;
     settings.r0 = options.type;
     if (!options.r0Text.empty()) {
-        settings.r0 = OptionNumber("--r0", options.r0Text);
+        settings.r0 = OptionNumber("--r0", options.r0Text, settings.format);
         if (!(settings.r0 > 0.0 && settings.r0 <= kHighestR0)) {
             throw TUsageError{"--r0: must lie above 0 and at most 2147483647 ohms"};
         }
@@ -293,11 +283,11 @@ int ConvertValues(TDirection direction, bool exact, const TRunSettings &settings
     const std::string outsideOhm = "outside " + ReportText(window.lowest, settings.decimal) +
                                    " \u2026 " + ReportText(window.highest, settings.decimal) +
                                    " \u03A9";
-    TResultText result(digits, settings.decimal);
+    TResultText result(digits, settings.format);
     bool failed = false;
 
     const auto convert = [&](std::string_view text, std::string_view where, std::size_t number) {
-        const TReading reading = ReadNumber(text);
+        const TReading reading = ReadNumber(text, settings.format);
         std::string_view problem = reading.problem;
         if (problem.empty()) {
             if (toOhm && !InTemperatureRange(reading.value)) {
@@ -467,9 +457,9 @@ int WriteTable(const TTableOptions &options, const TRunSettings &settings, TSink
     const std::string_view unitName = unit == TUnit::Fahrenheit ? "\u00B0F"
                                       : unit == TUnit::Kelvin   ? "K"
                                                                 : "\u00B0C";
-    const double from = OptionNumber("--from", options.fromText);
-    const double to = OptionNumber("--to", options.toText);
-    const double step = OptionNumber("--step", options.stepText);
+    const double from = OptionNumber("--from", options.fromText, settings.format);
+    const double to = OptionNumber("--to", options.toText, settings.format);
+    const double step = OptionNumber("--step", options.stepText, settings.format);
     if (!(step > 0.0 && step <= kMaxStep)) {
         throw TUsageError{"--step: must lie above 0 and at most 10000"};
     }
@@ -531,9 +521,9 @@ int WriteTable(const TTableOptions &options, const TRunSettings &settings, TSink
     TOutBuffer out(sink);
     TRowWriter rows(out, std::move(columns), settings.csv, settings.fieldSeparator);
     rows.WriteHeader();
-    TResultText resistanceText(settings.digits, settings.decimal);
-    TResultText toleranceText(settings.digits, settings.decimal);
-    TResultText toleranceOhmText(settings.digits, settings.decimal);
+    TResultText resistanceText(settings.digits, settings.format);
+    TResultText toleranceText(settings.digits, settings.format);
+    TResultText toleranceOhmText(settings.digits, settings.format);
     const bool windowFormat = settings.digits == kWindowFormat;
     const Extended unitPerKelvin = unit == TUnit::Fahrenheit ? 1.8L : 1.0L;
 
@@ -569,8 +559,6 @@ constexpr std::string_view kFooter =
 
 int RunCli(const std::vector<std::string> &args, std::istream &in, TSink &out, std::ostream &err,
            TSeparators system) {
-    TNumberFormatScope formatScope;
-
     CLI::App app("Platinum resistance thermometer tables and conversions (IEC 60751)",
                  std::string(kProgram));
     app.require_subcommand(1);

@@ -8,25 +8,13 @@ namespace kelvaro::cli {
 
 namespace {
 
-constexpr Extended kA = kCvdA;
-constexpr Extended kB = kCvdB;
-constexpr Extended kC = kCvdC;
+constexpr Extended kA = kIec60751.a;
+constexpr Extended kB = kIec60751.b;
+constexpr Extended kC = kIec60751.c;
 
 // Temperatures computed from °F or K can miss a range limit by a rounding
 // error; the validity ranges of the classes allow for that much.
 constexpr double kValiditySlack = 1e-9;
-
-// Sets PtTyp for one call of the core and restores it afterwards.
-class TPtTypScope {
-public:
-    explicit TPtTypScope(std::int32_t r0) noexcept : saved_(PtTyp) { PtTyp = r0; }
-    ~TPtTypScope() { PtTyp = saved_; }
-    TPtTypScope(const TPtTypScope &) = delete;
-    TPtTypScope &operator=(const TPtTypScope &) = delete;
-
-private:
-    std::int32_t saved_;
-};
 
 bool IsWhole(double r0) noexcept {
     return r0 == std::floor(r0) && r0 <= kHighestR0;
@@ -46,8 +34,7 @@ double FullResistance(double t, double r0) noexcept {
 
 double WindowResistance(double t, double r0) noexcept {
     if (IsWhole(r0)) {
-        TPtTypScope scope(static_cast<std::int32_t>(r0));
-        return TempToOhm(t);
+        return TempToOhm(static_cast<std::int32_t>(r0), t);
     }
     return RoundToHundredths(FullResistance(t, r0));
 }
@@ -56,8 +43,7 @@ double WindowTemperature(double r, double r0) noexcept {
     if (IsWhole(r0)) {
         const auto whole = static_cast<std::int32_t>(r0);
         if (IsValidPtTyp(whole)) {
-            TPtTypScope scope(whole);
-            return OhmToTemp(r);
+            return OhmToTemp(whole, r);
         }
         return SolveTemp(whole, r);
     }

@@ -11,7 +11,7 @@ namespace {
 // x87 control word of the reader: every exception masked, 64-bit
 // significand, rounding to nearest. The SSE unit is set likewise (the
 // arithmetic does not use it, but a compiler might).
-constexpr std::uint16_t kReaderX87Control = 0x037F;
+constexpr std::uint16_t kReaderX87Control = kFpuControl;
 constexpr std::uint32_t kReaderMxcsr = 0x1F80;
 
 // Low byte of the x87 status word: the six exception flags, the stack fault
@@ -79,9 +79,10 @@ private:
 
 } // namespace
 
-Extended TextToNumber(std::string_view text, Extended fallback) noexcept {
+Extended TextToNumber(std::string_view text, Extended fallback,
+                      NumberFormatSettings format) noexcept {
     numtext::DecimalText parts;
-    if (!numtext::ScanDecimalText(text, NumberFormat().decimalSeparator, parts)) {
+    if (!numtext::ScanDecimalText(text, format.decimalSeparator, parts)) {
         return fallback;
     }
     Extended magnitude = 0;

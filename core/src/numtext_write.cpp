@@ -227,7 +227,8 @@ DecimalForm ToDecimalForm(Extended value) noexcept {
     return form;
 }
 
-std::string NumberToFixedText(Extended value, int precision, int decimals) {
+std::string NumberToFixedText(Extended value, int precision, int decimals,
+                              NumberFormatSettings format) {
     precision = std::clamp(precision, 2, kFormDigits);
     decimals = std::clamp(decimals, 0, kFormDigits);
     const DecimalForm form = ToDecimalForm(value);
@@ -238,7 +239,7 @@ std::string NumberToFixedText(Extended value, int precision, int decimals) {
         return form.negative ? "-INF" : "INF";
     }
     const CutDigits cut = Cut(form, precision, decimals);
-    const char separator = NumberFormat().decimalSeparator;
+    const char separator = format.decimalSeparator;
     TextBuffer out;
     if (cut.negative) {
         out.Put('-');

@@ -6,18 +6,10 @@
 
 namespace kelvaro {
 
-std::int32_t PtTyp = 0;
-
 namespace {
 
-constexpr Extended kA = kCvdA;
-constexpr Extended kB = kCvdB;
-constexpr Extended kC = kCvdC;
-
-// Inclusive bounds of TempToOhm. Each lies strictly between two doubles, so
-// the double nearest -200.1 is accepted and the double nearest 850.1 is not.
-constexpr Extended kLowestTemp = -200.1L;
-constexpr Extended kHighestTemp = 850.1L;
+constexpr Extended kA = kIec60751.a;
+constexpr Extended kB = kIec60751.b;
 
 constexpr Extended kCorrectionDivisor = 4.86e7L;
 
@@ -58,17 +50,17 @@ Extended PowerOf(Extended x, Extended y) noexcept {
 bool InTemperatureRange(double t) noexcept {
     const Extended tx = t;
     // Written so that NaN fails the test.
-    return tx >= kLowestTemp && tx <= kHighestTemp;
+    return tx >= kLowestTemperature && tx <= kHighestTemperature;
 }
 
-Extended ResistanceRatio(Extended t) noexcept {
+Extended ResistanceRatio(Extended t, const CvdCoefficients &k) noexcept {
     const Extended t2 = t * t;
+    const Extended q = (k.b * t2) + ((k.a * t) + 1.0L);
     if (t >= 0.0L) {
-        return (kB * t2) + ((kA * t) + 1.0L);
+        return q;
     }
-    const Extended q = (kB * t2) + ((kA * t) + 1.0L);
     const Extended t3 = t * (t * t);
-    return (t3 * ((t - 100.0L) * kC)) + q;
+    return (t3 * ((t - 100.0L) * k.c)) + q;
 }
 
 double RoundToHundredths(double r) noexcept {
@@ -78,11 +70,11 @@ double RoundToHundredths(double r) noexcept {
     return static_cast<double>(static_cast<Extended>(k) / 100.0L);
 }
 
-double TempToOhm(double t) noexcept {
+double TempToOhm(std::int32_t r0, double t) noexcept {
     if (!InTemperatureRange(t)) {
         return kTempToOhmOutOfRange;
     }
-    const double r = static_cast<double>(ResistanceRatio(t) * static_cast<Extended>(PtTyp));
+    const double r = static_cast<double>(ResistanceRatio(t) * static_cast<Extended>(r0));
     return RoundToHundredths(r);
 }
 
@@ -106,15 +98,15 @@ double SolveTemp(std::int32_t r0, double r) noexcept {
     return SolveTempFor(r0, r);
 }
 
-double OhmToTemp(double r) noexcept {
+double OhmToTemp(std::int32_t r0, double r) noexcept {
     Window window{};
-    if (!WindowFor(PtTyp, window)) {
+    if (!WindowFor(r0, window)) {
         return kOhmToTempOutOfRange;
     }
     if (!(r >= window.lowest && r <= window.highest)) {
         return kOhmToTempOutOfRange;
     }
-    return SolveTemp(PtTyp, r);
+    return SolveTemp(r0, r);
 }
 
 } // namespace kelvaro

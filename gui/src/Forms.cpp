@@ -4,7 +4,7 @@
 #include "kelvaro/exitprocs.h"
 #include "kelvaro/guard.h"
 #include "kelvaro/modules.h"
-#include "kelvaro/numtext.h"
+#include "kelvaro/state.h"
 
 #include <QApplication>
 #include <QEvent>

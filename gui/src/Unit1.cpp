@@ -7,6 +7,7 @@
 #include "kelvaro/numtext.h"
 #include "kelvaro/placement.h"
 #include "kelvaro/sensor.h"
+#include "kelvaro/state.h"
 
 #include <QAccessibleWidget>
 #include <QEvent>
@@ -30,16 +31,14 @@ namespace {
 
 bool failNextCreation = false;
 
-constexpr int kPrecision = 5;
-constexpr int kDecimals = 2;
-
 // The text of an edit field as the number rules read it: Latin-1 bytes.
 std::string FieldText(const QLineEdit *edit) {
     return edit->text().toLatin1().toStdString();
 }
 
 QString ResultText(double value) {
-    return QString::fromStdString(NumberToFixedText(value, kPrecision, kDecimals));
+    return QString::fromStdString(
+        NumberToFixedText(value, kResultPrecision, kResultDecimals, NumberFormat()));
 }
 
 // Assistive technology sees the window as a window (a frame), named by its
@@ -260,16 +259,16 @@ void TForm1::LabeledEditTChange(QObject *) {
     if (!IsValidPtTyp(PtTyp)) {
         return;
     }
-    const double t = StoreDouble(TextToNumber(FieldText(LabeledEditT), 0));
-    SetControlText(LabeledEditRout, ResultText(TempToOhm(t)));
+    const double t = StoreDouble(TextToNumber(FieldText(LabeledEditT), 0, NumberFormat()));
+    SetControlText(LabeledEditRout, ResultText(TempToOhm(PtTyp, t)));
 }
 
 void TForm1::LabeledEditRChange(QObject *) {
     if (!IsValidPtTyp(PtTyp)) {
         return;
     }
-    const double r = StoreDouble(TextToNumber(FieldText(LabeledEditR), 0));
-    SetControlText(LabeledEditTout, ResultText(OhmToTemp(r)));
+    const double r = StoreDouble(TextToNumber(FieldText(LabeledEditR), 0, NumberFormat()));
+    SetControlText(LabeledEditTout, ResultText(OhmToTemp(PtTyp, r)));
 }
 
 void TForm1::LabeledEditPTtypChange(QObject *sender) {

@@ -12,7 +12,7 @@
 #include "kelvaro/TevrinNetUnitNet.h"
 #include "kelvaro/Unit1.h"
 #include "kelvaro/modules.h"
-#include "kelvaro/sensor.h"
+#include "kelvaro/state.h"
 
 #include <QApplication>
 #include <QTest>

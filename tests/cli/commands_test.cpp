@@ -308,7 +308,6 @@ TEST(Separators, FollowTheLocaleUnlessSepOverridesIt) {
     EXPECT_EQ(result.err, "kelvaro-cli: argument 2: \"25.5\": not a number\n");
     EXPECT_EQ(RunProgram({"t2r", "25"}, "", comma).out,
               "       T_C       R_ohm\n        25      109,73\n");
-    EXPECT_EQ(kelvaro::NumberFormat().decimalSeparator, '.') << "the format is restored";
 }
 
 TEST(Table, WritesAlignedTextWithTheClassToleranceAndValidity) {
@@ -355,16 +354,14 @@ TEST(Table, EachRowIsWhatTheWindowShowsForTheRowsTemperature) {
     EXPECT_EQ(rows.front().first, "-200.00");
     EXPECT_EQ(rows[12345].first, "-76.55");
     EXPECT_EQ(rows.back().first, "850.00");
-    kelvaro::PtTyp = 1000;
     int mismatches = 0;
     for (const auto &[temperature, resistance] : rows) {
-        const double t = kelvaro::StoreDouble(kelvaro::TextToNumber(temperature, 0));
-        if (kelvaro::NumberToFixedText(kelvaro::TempToOhm(t), 5, 2) != resistance &&
+        const double t = kelvaro::StoreDouble(kelvaro::TextToNumber(temperature, 0, {}));
+        if (kelvaro::NumberToFixedText(kelvaro::TempToOhm(1000, t), 5, 2, {}) != resistance &&
             ++mismatches <= 5) {
             ADD_FAILURE() << temperature << " -> " << resistance;
         }
     }
-    kelvaro::PtTyp = 0;
     EXPECT_EQ(mismatches, 0);
 }
 

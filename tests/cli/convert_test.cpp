@@ -3,7 +3,6 @@
 // bit for bit against the core routines for whole R0, over the whole range.
 #include "kelvaro/cli/convert.h"
 #include "kelvaro/sensor.h"
-#include "kelvaro/test_guards.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +16,6 @@ using namespace kelvaro::cli;
 using kelvaro::InTemperatureRange;
 using kelvaro::RoundToHundredths;
 using kelvaro::SolveTempFor;
-using kelvaro::test::PtTypGuard;
 
 // Every temperature from -200.1 to 850.09 °C in steps of 0.01, as the
 // doubles nearest the decimals.
@@ -29,10 +27,9 @@ template <typename F> void ForEachHundredth(F &&f) {
 
 TEST(RoundToHundredths, WithFullResistanceIsTempToOhmForWholeR0) {
     for (std::int32_t r0 : {100, 500, 1000, 250}) {
-        PtTypGuard guard(r0);
         int mismatches = 0;
         ForEachHundredth([&](double t) {
-            if (RoundToHundredths(FullResistance(t, r0)) != kelvaro::TempToOhm(t) &&
+            if (RoundToHundredths(FullResistance(t, r0)) != kelvaro::TempToOhm(r0, t) &&
                 ++mismatches <= 5) {
                 ADD_FAILURE() << "R0 " << r0 << " t " << t;
             }
@@ -82,16 +79,11 @@ TEST(InTemperatureRange, AcceptsExactlyWhatTempToOhmAccepts) {
 }
 
 TEST(WindowConversions, UseTheCoreRoutinesForWholeR0) {
-    // Pt200 is the core's TempToOhm with PtTyp 200 and SolveTemp with R0 200.
-    {
-        PtTypGuard guard(200);
-        EXPECT_EQ(WindowResistance(25, 200), kelvaro::TempToOhm(25));
-    }
+    // Pt200 is the core's TempToOhm and SolveTemp with R0 200.
+    EXPECT_EQ(WindowResistance(25, 200), kelvaro::TempToOhm(200, 25));
     EXPECT_EQ(WindowResistance(25, 200), 219.47);
     EXPECT_EQ(WindowTemperature(219.47, 200), kelvaro::SolveTemp(200, 219.47));
-    PtTypGuard guard(100);
-    EXPECT_EQ(WindowTemperature(138.51, 100), kelvaro::OhmToTemp(138.51));
-    EXPECT_EQ(kelvaro::PtTyp, 100) << "PtTyp is restored";
+    EXPECT_EQ(WindowTemperature(138.51, 100), kelvaro::OhmToTemp(100, 138.51));
 }
 
 TEST(FullResistance, GivesThePublishedPt100Values) {

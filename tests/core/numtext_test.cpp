@@ -7,7 +7,6 @@
 // decide the last bit.
 #include "kelvaro/extended.h"
 #include "kelvaro/numtext.h"
-#include "kelvaro/test_guards.h"
 
 #include <gtest/gtest.h>
 
@@ -32,14 +31,13 @@ namespace {
 using kelvaro::DecimalForm;
 using kelvaro::Extended;
 using kelvaro::FloatOverflow;
-using kelvaro::NumberFormat;
+using kelvaro::NumberFormatFrom;
+using kelvaro::NumberFormatSettings;
 using kelvaro::NumberToFixedText;
-using kelvaro::SetNumberFormat;
 using kelvaro::StoreDouble;
 using kelvaro::TextToInteger;
 using kelvaro::TextToNumber;
 using kelvaro::ToDecimalForm;
-using kelvaro::test::SeparatorGuard;
 
 constexpr Extended kInf = std::numeric_limits<Extended>::infinity();
 constexpr Extended kNaN = std::numeric_limits<Extended>::quiet_NaN();
@@ -47,6 +45,9 @@ constexpr Extended kNaN = std::numeric_limits<Extended>::quiet_NaN();
 // A fallback no valid text in these tests reads as.
 constexpr Extended kFallback = -7777.25L;
 constexpr std::int32_t kIntFallback = -7777;
+
+// The default format: "." as the decimal separator.
+constexpr NumberFormatSettings kPoint{};
 
 // text with every "." replaced by separator.
 std::string WithSeparator(std::string text, char separator) {
@@ -119,8 +120,7 @@ Extended NearestPowerOfTen(int n) {
 
 // ---------------------------------------------------------------- format
 
-TEST(NumberFormat, TakesOneCharacterSettingsAndFallsBackOtherwise) {
-    SeparatorGuard guard('.');
+TEST(NumberFormatFrom, TakesOneCharacterSettingsAndFallsBackOtherwise) {
     struct Row {
         const char *decimal;
         const char *thousand;
@@ -134,9 +134,9 @@ TEST(NumberFormat, TakesOneCharacterSettingsAndFallsBackOtherwise) {
     for (const Row &row : rows) {
         SCOPED_TRACE(std::string("decimal \"") + row.decimal + "\", thousand \"" + row.thousand +
                      "\"");
-        SetNumberFormat(row.decimal, row.thousand);
-        EXPECT_EQ(NumberFormat().decimalSeparator, row.expectedDecimal);
-        EXPECT_EQ(NumberFormat().thousandSeparator, row.expectedThousand);
+        const NumberFormatSettings format = NumberFormatFrom(row.decimal, row.thousand);
+        EXPECT_EQ(format.decimalSeparator, row.expectedDecimal);
+        EXPECT_EQ(format.thousandSeparator, row.expectedThousand);
     }
 }
 
@@ -201,11 +201,11 @@ const std::vector<NumberRow> &AcceptedNumbers() {
 
 TEST(TextToNumber, AcceptsTheTableWithEitherSeparator) {
     for (const char separator : {'.', ','}) {
-        SeparatorGuard guard(separator, separator == '.' ? ',' : '.');
+        const NumberFormatSettings format{separator, separator == '.' ? ',' : '.'};
         for (const NumberRow &row : AcceptedNumbers()) {
             const std::string text = WithSeparator(row.text, separator);
             SCOPED_TRACE(Shown(text));
-            const Extended value = TextToNumber(text, kFallback);
+            const Extended value = TextToNumber(text, kFallback, format);
             EXPECT_EQ(value, row.expected);
             EXPECT_EQ(std::signbit(value), std::signbit(row.expected));
         }
@@ -268,11 +268,11 @@ TEST(TextToNumber, ReturnsTheFallbackForEveryMalformedText) {
         "5",
     };
     for (const char separator : {'.', ','}) {
-        SeparatorGuard guard(separator, separator == '.' ? ',' : '.');
+        const NumberFormatSettings format{separator, separator == '.' ? ',' : '.'};
         for (const std::string &row : rejected) {
             const std::string text = WithSeparator(row, separator);
             SCOPED_TRACE(Shown(text));
-            EXPECT_EQ(TextToNumber(text, kFallback), kFallback);
+            EXPECT_EQ(TextToNumber(text, kFallback, format), kFallback);
         }
     }
 }
@@ -289,9 +289,9 @@ TEST(TextToNumber, AcceptsOnlyTheCurrentSeparator) {
         {'.', "1,000", kFallback},   {'\'', "2'5", 2.5L},         {'\'', "2.5", kFallback},
     };
     for (const Row &row : rows) {
-        SeparatorGuard guard(row.separator);
+        const NumberFormatSettings format{row.separator};
         SCOPED_TRACE(std::string("separator '") + row.separator + "', " + Shown(row.text));
-        EXPECT_EQ(TextToNumber(row.text, kFallback), row.expected);
+        EXPECT_EQ(TextToNumber(row.text, kFallback, format), row.expected);
     }
 }
 
@@ -308,7 +308,7 @@ TEST(TextToNumber, UsesThePowersOfTenNearestTheTruePowers) {
     }
     for (const int n : exponents) {
         SCOPED_TRACE(std::string("10^") + std::to_string(n));
-        EXPECT_EQ(TextToNumber(std::string("1e") + std::to_string(n), kFallback),
+        EXPECT_EQ(TextToNumber(std::string("1e") + std::to_string(n), kFallback, kPoint),
                   NearestPowerOfTen(n));
     }
 }
@@ -339,10 +339,10 @@ TEST(TextToNumber, AgreesWithCorrectRoundingWhereOneRoundingSuffices) {
                            digits.substr(point) + "e" + std::to_string(exponent);
         const Extended expected = strtold_l(text.c_str(), nullptr, cLocale);
         for (const char separator : {'.', ','}) {
-            SeparatorGuard guard(separator);
+            const NumberFormatSettings format{separator};
             const std::string local = WithSeparator(text, separator);
             SCOPED_TRACE(Shown(local));
-            ASSERT_EQ(TextToNumber(local, kFallback), expected);
+            ASSERT_EQ(TextToNumber(local, kFallback, format), expected);
         }
     }
     freelocale(cLocale);
@@ -400,10 +400,10 @@ TEST(TextToNumber, RunsInItsOwnFloatingStateAndRestoresTheCallers) {
         controlBefore = kelvaro::FpuControl();
         statusBefore = X87Status() & 0xFF;
         mxcsrBefore = Mxcsr();
-        tenth = TextToNumber("0.1", kFallback);
-        stepwise = TextToNumber("9141777631706690743915", kFallback);
-        overflow = TextToNumber("1e4999", kFallback); // would trap if unmasked
-        underflow = TextToNumber("1e-4940", kFallback);
+        tenth = TextToNumber("0.1", kFallback, kPoint);
+        stepwise = TextToNumber("9141777631706690743915", kFallback, kPoint);
+        overflow = TextToNumber("1e4999", kFallback, kPoint); // would trap if unmasked
+        underflow = TextToNumber("1e-4940", kFallback, kPoint);
         controlAfter = kelvaro::FpuControl();
         statusAfter = X87Status() & 0xFF;
         mxcsrAfter = Mxcsr();
@@ -425,7 +425,7 @@ TEST(TextToNumber, LeavesNoExceptionFlagBehind) {
         std::feclearexcept(FE_ALL_EXCEPT);
         asm volatile("fnclex"); // the denormal flag too
         const std::uint16_t before = X87Status() & 0xFF;
-        const Extended value = TextToNumber(text, kFallback);
+        const Extended value = TextToNumber(text, kFallback, kPoint);
         const std::uint16_t after = X87Status() & 0xFF;
         const int flags = std::fetestexcept(FE_ALL_EXCEPT);
         SCOPED_TRACE(text);
@@ -438,7 +438,7 @@ TEST(TextToNumber, LeavesNoExceptionFlagBehind) {
 
 // --------------------------------------------------------- TextToInteger
 
-TEST(TextToInteger, AcceptsTheTableWhateverTheSeparator) {
+TEST(TextToInteger, AcceptsTheTable) {
     struct Row {
         std::string text;
         std::int32_t expected;
@@ -470,12 +470,9 @@ TEST(TextToInteger, AcceptsTheTableWhateverTheSeparator) {
         {"-0x0", 0},
         {"$aBcDeF", 0xABCDEF},
     };
-    for (const char separator : {'.', ','}) {
-        SeparatorGuard guard(separator);
-        for (const Row &row : rows) {
-            SCOPED_TRACE(Shown(row.text));
-            EXPECT_EQ(TextToInteger(row.text, kIntFallback), row.expected);
-        }
+    for (const Row &row : rows) {
+        SCOPED_TRACE(Shown(row.text));
+        EXPECT_EQ(TextToInteger(row.text, kIntFallback), row.expected);
     }
 }
 
@@ -522,12 +519,9 @@ TEST(TextToInteger, ReturnsTheFallbackForEveryMalformedText) {
         " -0x",
         "+$",
     };
-    for (const char separator : {'.', ','}) {
-        SeparatorGuard guard(separator);
-        for (const std::string &text : rejected) {
-            SCOPED_TRACE(Shown(text));
-            EXPECT_EQ(TextToInteger(text, kIntFallback), kIntFallback);
-        }
+    for (const std::string &text : rejected) {
+        SCOPED_TRACE(Shown(text));
+        EXPECT_EQ(TextToInteger(text, kIntFallback), kIntFallback);
     }
 }
 
@@ -577,8 +571,9 @@ TEST(NumberToFixedText, ReproducesEveryWorkedExampleWithEitherSeparator) {
         EXPECT_EQ(form.exponent, row.exponent);
         EXPECT_EQ(form.negative, row.value < 0);
         for (const char separator : {'.', ','}) {
-            SeparatorGuard guard(separator);
-            EXPECT_EQ(NumberToFixedText(row.value, 5, 2), WithSeparator(row.text, separator));
+            const NumberFormatSettings format{separator};
+            EXPECT_EQ(NumberToFixedText(row.value, 5, 2, format),
+                      WithSeparator(row.text, separator));
         }
     }
 }
@@ -637,8 +632,8 @@ TEST(NumberToFixedText, WritesOtherPrecisionsAndDecimals) {
         SCOPED_TRACE(std::string(row.text) + " at precision " + std::to_string(row.precision) +
                      ", decimals " + std::to_string(row.decimals));
         for (const char separator : {'.', ','}) {
-            SeparatorGuard guard(separator);
-            EXPECT_EQ(NumberToFixedText(row.value, row.precision, row.decimals),
+            const NumberFormatSettings format{separator};
+            EXPECT_EQ(NumberToFixedText(row.value, row.precision, row.decimals, format),
                       WithSeparator(row.text, separator));
         }
     }
@@ -657,7 +652,7 @@ TEST(NumberToFixedText, WritesIntegersExactly) {
             expected.append(static_cast<std::size_t>(decimals), '0');
         }
         SCOPED_TRACE(expected);
-        EXPECT_EQ(NumberToFixedText(static_cast<Extended>(n), 18, decimals), expected);
+        EXPECT_EQ(NumberToFixedText(static_cast<Extended>(n), 18, decimals, kPoint), expected);
     }
 }
 
@@ -707,8 +702,8 @@ TEST(ToDecimalForm, GivesTheSpecialFormsAndReadsOddEncodingsAsTheProcessorDoes) 
         EXPECT_EQ(form.negative, row.negative);
         EXPECT_STREQ(form.digits, row.digits);
     }
-    EXPECT_EQ(NumberToFixedText(FromEncoding(0x3FFF, kJ >> 1), 5, 2), "NAN");
-    EXPECT_EQ(NumberToFixedText(FromEncoding(0x8000, kJ), 18, 18), "0.000000000000000000");
+    EXPECT_EQ(NumberToFixedText(FromEncoding(0x3FFF, kJ >> 1), 5, 2, kPoint), "NAN");
+    EXPECT_EQ(NumberToFixedText(FromEncoding(0x8000, kJ), 18, 18, kPoint), "0.000000000000000000");
 }
 
 // Every binade of the extended range, at its bottom and its top.
@@ -733,8 +728,9 @@ static_assert(std::is_base_of_v<std::overflow_error, FloatOverflow>);
 
 TEST(StoreDouble, ThrowsTheOverflowErrorBeyondTheDoubleRange) {
     const Extended threshold = 0x1.fffffffffffff8p+1023L; // rounds to 2^1024
-    for (const Extended value : {threshold, -threshold, 1e400L, -2e308L, LDBL_MAX,
-                                 TextToNumber("1e0500", 0), TextToNumber("2e308", 0)}) {
+    for (const Extended value :
+         {threshold, -threshold, 1e400L, -2e308L, LDBL_MAX, TextToNumber("1e0500", 0, kPoint),
+          TextToNumber("2e308", 0, kPoint)}) {
         SCOPED_TRACE(static_cast<double>(std::log10(std::fabs(value))));
         try {
             static_cast<void>(StoreDouble(value));
@@ -758,10 +754,10 @@ TEST(StoreDouble, RoundsToNearestAndPassesUnderflowAndSpecialsThrough) {
         {DBL_MAX, DBL_MAX},
         {1 + 0x1p-53L, 1.0},         // tie to even
         {1 + 0x3p-53L, 1 + 0x1p-51}, // tie to even, upwards
-        {TextToNumber("109.73", 0), 109.73},
+        {TextToNumber("109.73", 0, kPoint), 109.73},
         {1e-400L, 0.0},
         {-1e-400L, -0.0},
-        {TextToNumber("1e-400", 0), 0.0},
+        {TextToNumber("1e-400", 0, kPoint), 0.0},
         {0x1p-1074L, 0x1p-1074},
         {0x1p-1075L, 0.0}, // tie to even
         {0x1.0000000000000002p-1075L, 0x1p-1074},
@@ -790,9 +786,10 @@ TEST(NumberText, GivesTheSameResultsUnderAGermanCLocale) {
     auto results = [&] {
         std::vector<std::string> out;
         for (const char separator : {'.', ','}) {
-            SeparatorGuard guard(separator);
+            const NumberFormatSettings format{separator};
             for (const std::string &text : texts) {
-                const Extended value = TextToNumber(WithSeparator(text, separator), kFallback);
+                const Extended value =
+                    TextToNumber(WithSeparator(text, separator), kFallback, format);
                 const DecimalForm form = ToDecimalForm(value);
                 out.push_back(std::to_string(form.exponent) + form.digits);
             }
@@ -801,8 +798,8 @@ TEST(NumberText, GivesTheSameResultsUnderAGermanCLocale) {
             }
             for (const Extended value : values) {
                 for (int decimals = 0; decimals <= 18; decimals += 6) {
-                    out.push_back(NumberToFixedText(value, 18, decimals));
-                    out.push_back(NumberToFixedText(value, 5, decimals));
+                    out.push_back(NumberToFixedText(value, 18, decimals, format));
+                    out.push_back(NumberToFixedText(value, 5, decimals, format));
                 }
             }
         }

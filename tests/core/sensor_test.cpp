@@ -3,7 +3,6 @@
 // compared after rounding to six decimals, as they are published.
 #include "kelvaro/extended.h"
 #include "kelvaro/sensor.h"
-#include "kelvaro/test_guards.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +14,8 @@
 namespace {
 
 using kelvaro::OhmToTemp;
-using kelvaro::PtTyp;
 using kelvaro::SolveTemp;
 using kelvaro::TempToOhm;
-using kelvaro::test::PtTypGuard;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -70,8 +67,7 @@ TEST(TempToOhm, MatchesTheTableForEveryType) {
         SCOPED_TRACE("T = " + Fixed6(row.t));
         for (auto [type, expected] :
              {std::pair{100, row.pt100}, {500, row.pt500}, {1000, row.pt1000}}) {
-            PtTypGuard guard(type);
-            const double r = TempToOhm(row.t);
+            const double r = TempToOhm(type, row.t);
             EXPECT_EQ(r, expected) << "Pt" << type;
             EXPECT_FALSE(std::signbit(r)) << "Pt" << type;
         }
@@ -87,21 +83,42 @@ TEST(TempToOhm, RoundsHalfwayValuesOnTheSideOfTheStoredDouble) {
         {20, 1077.93},  {100, 1385.06}, {220, 1831.88}, {300, 2120.51}, {420, 2539.61},
         {500, 2809.78}, {620, 3201.16}, {700, 3452.84}, {820, 3816.49},
     };
-    PtTypGuard guard(1000);
     for (const Row &row : rows) {
         SCOPED_TRACE(row.t);
-        EXPECT_EQ(TempToOhm(row.t), row.expected);
+        EXPECT_EQ(TempToOhm(1000, row.t), row.expected);
+    }
+}
+
+// A resistance exactly halfway between two hundredths goes to the even one,
+// down or up and for either sign, never away from zero. The temperatures
+// below give double resistances of exactly 100.125, 500.125 and 1000.125
+// (checked with exact rational arithmetic).
+TEST(RoundToHundredths, TakesExactTiesToTheEvenHundredth) {
+    const std::pair<double, double> ties[] = {
+        {0.125, 0.12}, {1831.625, 1831.62}, {-0.125, -0.12}, {0.375, 0.38}, {1831.875, 1831.88},
+    };
+    for (const auto &[r, expected] : ties) {
+        EXPECT_EQ(kelvaro::RoundToHundredths(r), expected) << r;
+    }
+    struct Row {
+        std::int32_t type;
+        double t;
+        double expected;
+    };
+    const Row rows[] = {
+        {100, 0.31984726852182432, 100.12},
+        {500, 0.063967035028998601, 500.12},
+        {1000, 0.031983366360148723, 1000.12},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(TempToOhm(row.type, row.t), row.expected) << "Pt" << row.type;
     }
 }
 
 TEST(TempToOhm, ScalesByAnyPtTypWithoutCheckingIt) {
-    {
-        PtTypGuard guard(0);
-        EXPECT_EQ(TempToOhm(25), 0.0);
-        EXPECT_EQ(TempToOhm(-100), 0.0);
-    }
-    PtTypGuard guard(250);
-    EXPECT_EQ(TempToOhm(25), 274.34);
+    EXPECT_EQ(TempToOhm(0, 25), 0.0);
+    EXPECT_EQ(TempToOhm(0, -100), 0.0);
+    EXPECT_EQ(TempToOhm(250, 25), 274.34);
 }
 
 struct OhmRow {
@@ -110,10 +127,9 @@ struct OhmRow {
 };
 
 void ExpectOhmRows(std::int32_t type, std::initializer_list<OhmRow> rows) {
-    PtTypGuard guard(type);
     for (const OhmRow &row : rows) {
         SCOPED_TRACE("Pt" + std::to_string(type) + " R = " + Fixed6(row.r));
-        EXPECT_EQ(Fixed6(OhmToTemp(row.r)), row.expected);
+        EXPECT_EQ(Fixed6(OhmToTemp(type, row.r)), row.expected);
     }
 }
 
@@ -173,31 +189,27 @@ TEST(OhmToTemp, MatchesTheTableForPt1000) {
 
 TEST(OhmToTemp, GivesZeroUpToRoundingAtTheNominalResistance) {
     for (std::int32_t type : {100, 500, 1000}) {
-        PtTypGuard guard(type);
-        EXPECT_LT(std::fabs(OhmToTemp(type)), 1e-14) << "Pt" << type;
+        EXPECT_LT(std::fabs(OhmToTemp(type, type)), 1e-14) << "Pt" << type;
     }
 }
 
 TEST(OhmToTemp, ReturnsTheSentinelForBadArgumentsAndInvalidTypes) {
     for (std::int32_t type : {100, 500, 1000}) {
-        PtTypGuard guard(type);
         for (double r : {0.0, -0.0, -1.0, -100.0, kInf, -kInf, kNaN}) {
-            EXPECT_EQ(OhmToTemp(r), -999.0) << "Pt" << type << " R = " << r;
+            EXPECT_EQ(OhmToTemp(type, r), -999.0) << "Pt" << type << " R = " << r;
         }
     }
     for (std::int32_t type : {0, 250, -100, 99, 101, 2000}) {
-        PtTypGuard guard(type);
         for (double r : {100.0, 138.51, 500.0, 1000.0, 1385.06}) {
-            EXPECT_EQ(OhmToTemp(r), -999.0) << "PtTyp " << type << " R = " << r;
+            EXPECT_EQ(OhmToTemp(type, r), -999.0) << "PtTyp " << type << " R = " << r;
         }
     }
 }
 
 TEST(OhmToTemp, RejectsTheResistancesOfTheOuterTemperatureBounds) {
     for (std::int32_t type : {100, 500, 1000}) {
-        PtTypGuard guard(type);
-        EXPECT_EQ(OhmToTemp(TempToOhm(-200.1)), -999.0) << "Pt" << type;
-        EXPECT_EQ(OhmToTemp(TempToOhm(850.0999999999999)), -999.0) << "Pt" << type;
+        EXPECT_EQ(OhmToTemp(type, TempToOhm(type, -200.1)), -999.0) << "Pt" << type;
+        EXPECT_EQ(OhmToTemp(type, TempToOhm(type, 850.0999999999999)), -999.0) << "Pt" << type;
     }
 }
 
@@ -207,11 +219,10 @@ TEST(OhmToTemp, RoundTripsEveryTenthOfADegreeWithinTheTypesBound) {
         double maxError;
     };
     for (Bound bound : {Bound{100, 0.0169}, Bound{500, 0.0059}, Bound{1000, 0.0048}}) {
-        PtTypGuard guard(bound.type);
         double worst = 0.0;
         for (int tenths = -2000; tenths <= 8500; ++tenths) {
             const double t = tenths / 10.0;
-            const double back = OhmToTemp(TempToOhm(t));
+            const double back = OhmToTemp(bound.type, TempToOhm(bound.type, t));
             ASSERT_NE(back, -999.0) << "Pt" << bound.type << " T = " << t;
             worst = std::fmax(worst, std::fabs(back - t));
         }
@@ -231,12 +242,9 @@ TEST(SolveTemp, LeavesTheKnownDifferencesOnTheUnroundedEquation) {
         {-200, 0.003683}, {-175, 0.003490}, {-150, 0.003184}, {-125, 0.001489}, {-100, -0.000644},
         {-75, -0.001856}, {-50, -0.001564}, {-25, -0.000467}, {-10, -0.000052},
     };
-    // The equation without the rounding to hundredths, in the same order.
+    // The equation without the rounding to hundredths.
     auto equation = [](std::int32_t r0, double t) {
-        const long double tx = t;
-        const long double q = (-5.775e-7L * (tx * tx)) + ((3.9083e-3L * tx) + 1.0L);
-        const long double p = tx >= 0 ? q : (tx * (tx * tx)) * ((tx - 100.0L) * -4.183e-12L) + q;
-        return static_cast<double>(p * r0);
+        return static_cast<double>(kelvaro::ResistanceRatio(t) * r0);
     };
     for (std::int32_t r0 : {100, 500, 1000}) {
         for (const Row &row : rows) {

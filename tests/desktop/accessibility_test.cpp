@@ -6,8 +6,7 @@
 #include "kelvaro/TevrinNetUnitNet.h"
 #include "kelvaro/Unit1.h"
 #include "kelvaro/exitprocs.h"
-#include "kelvaro/numtext.h"
-#include "kelvaro/sensor.h"
+#include "kelvaro/state.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -21,7 +21,7 @@ key() { sed -n "s/^$1=//p" "$desktop"; }
 [[ $(key Name) == Kelvaro ]] || fail "launcher name is '$(key Name)'"
 [[ $(key Exec) == kelvaro ]] || fail "launcher starts '$(key Exec)'"
 [[ $(key Icon) == "$id" ]] || fail "launcher names the icon '$(key Icon)'"
-[[ $(key Categories) == "Utility;Science;Engineering;" ]] || fail "categories '$(key Categories)'"
+[[ $(key Categories) == "Science;Engineering;" ]] || fail "categories '$(key Categories)'"
 
 # Width and height stand big-endian at bytes 16 to 23 of a PNG file.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }'; }

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# The Debian package as a user meets it: builds it with cpack, installs it
-# with dpkg -i, starts the installed /usr/bin/kelvaro on a virtual X display
-# until its window shows, ends it through "Ende" (exit code 0) and removes
-# the package again. Whatever happens, the package is removed and the
-# program ended before the script exits.
+# The Debian package as a user meets it: installs the package that
+# package_build.sh made with dpkg -i, runs the installed kelvaro-cli, starts
+# the installed /usr/bin/kelvaro on a virtual X display until its window
+# shows, ends it through "Ende" (exit code 0) and removes the package again.
+# Whatever happens, the package is removed and the program ended before the
+# script exits.
 #
 # Needs root or passwordless sudo (it installs into the system) and skips
 # with exit code 77 without them, or when a kelvaro package or program is
 # already installed: this test never touches a user's own installation.
-# Usage: package_test.sh <build dir> [cpack]
+# Usage: package_test.sh <package file>
 set -euo pipefail
-build=$(realpath "$1")
-cpack=${2:-cpack}
+package=$1
 started=$SECONDS
 
 skip() { echo "SKIPPED: $*"; exit 77; }
@@ -21,7 +21,8 @@ if [[ $(id -u) -ne 0 ]]; then
     sudo -n true 2>/dev/null || skip "installing a package needs root or passwordless sudo"
     sudo_cmd=(sudo -n)
 fi
-for tool in "$cpack" dpkg dpkg-deb dpkg-shlibdeps xvfb-run xdotool; do
+[[ -f $package ]] || skip "no package $package (package_build makes it)"
+for tool in dpkg xvfb-run xdotool; do
     command -v "$tool" >/dev/null || skip "$tool is missing (scripts/setup installs it)"
 done
 if dpkg-query -W -f='${Status}' kelvaro 2>/dev/null | grep -q "ok installed"; then
@@ -29,33 +30,22 @@ if dpkg-query -W -f='${Status}' kelvaro 2>/dev/null | grep -q "ok installed"; th
 fi
 [[ ! -e /usr/bin/kelvaro ]] || skip "/usr/bin/kelvaro exists and belongs to no package"
 
-work=$(mktemp -d)
 installed=0
 cleanup() {
     local code=$?
     if ((installed)); then
         "${sudo_cmd[@]}" dpkg -r kelvaro >/dev/null || code=1
     fi
-    rm -rf "$work"
     exit "$code"
 }
 trap cleanup EXIT
 
-"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" ||
-    { cat "$work/cpack.log"; exit 1; }
-package=$(echo "$work"/kelvaro_*.deb)
-[[ -f $package ]] || { echo "cpack made no kelvaro_*.deb"; exit 1; }
-
-# The library dependencies come from dpkg-shlibdeps, with versions.
-depends=$(dpkg-deb -f "$package" Depends)
-echo "Depends: $depends"
-for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6; do
-    [[ $depends =~ (^|, )$library\ \(\>=\  ]] || { echo "no versioned $library"; exit 1; }
-done
-
 installed=1
 "${sudo_cmd[@]}" dpkg -i "$package"
 [[ -x /usr/bin/kelvaro ]] || { echo "the package installed no /usr/bin/kelvaro"; exit 1; }
+/usr/bin/kelvaro-cli t2r 25 || { echo "the installed kelvaro-cli failed"; exit 1; }
+completion=/usr/share/bash-completion/completions/kelvaro-cli
+bash -c "source $completion && complete -p kelvaro-cli" || { echo "no completion in $completion"; exit 1; }
 
 # On the virtual display no window manager adds a frame: the window's
 # geometry is its client area, where ButtonEnde stands at (24,136), 273 x 17.
@@ -84,4 +74,4 @@ xvfb-run -a -s "-screen 0 1920x1080x24 -dpi 96" bash -c '
 "${sudo_cmd[@]}" dpkg -r kelvaro
 installed=0
 [[ ! -e /usr/bin/kelvaro ]] || { echo "/usr/bin/kelvaro is still there after dpkg -r"; exit 1; }
-echo "package built, installed, started, ended and removed in $((SECONDS - started)) s"
+echo "package installed, started, ended and removed in $((SECONDS - started)) s"

@@ -4,8 +4,7 @@
 // off.
 #include "kelvaro/Unit1.h"
 #include "kelvaro/exitprocs.h"
-#include "kelvaro/numtext.h"
-#include "kelvaro/sensor.h"
+#include "kelvaro/state.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -17,6 +17,7 @@
 #include "kelvaro/guard.h"
 #include "kelvaro/numtext.h"
 #include "kelvaro/sensor.h"
+#include "kelvaro/state.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -105,15 +106,10 @@ private:
         }
     }
 
-    // The conversions read the shared type: lend them the model's, and give
-    // the window's back.
-    std::string Convert(const std::string &input, double (*conversion)(double)) const {
-        const double value = StoreDouble(TextToNumber(input, 0));
-        const std::int32_t windowType = PtTyp;
-        PtTyp = ptTyp;
-        const double result = conversion(value);
-        PtTyp = windowType;
-        return NumberToFixedText(result, 5, 2);
+    std::string Convert(const std::string &input,
+                        double (*conversion)(std::int32_t, double)) const {
+        const double value = StoreDouble(TextToNumber(input, 0, NumberFormat()));
+        return NumberToFixedText(conversion(ptTyp, value), 5, 2, NumberFormat());
     }
 
     void TemperatureChange() {

@@ -6,8 +6,7 @@
 #include "kelvaro/exitprocs.h"
 #include "kelvaro/guard.h"
 #include "kelvaro/modules.h"
-#include "kelvaro/numtext.h"
-#include "kelvaro/sensor.h"
+#include "kelvaro/state.h"
 
 #include <QApplication>
 #include <QDesktopServices>

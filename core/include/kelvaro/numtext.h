@@ -2,8 +2,8 @@
 // how a result is written, exactly and independently of the C library's
 // locale. TextToNumber reads a temperature or a resistance, TextToInteger
 // the sensor type, NumberToFixedText writes every result. Only the decimal
-// separator of the process-wide number format varies; the reader accepts and
-// the writer writes that same single character. Nothing here calls strtod,
+// separator of the number format the caller passes varies; the reader accepts
+// and the writer writes that same single character. Nothing here calls strtod,
 // the printf family or iostreams, so the locale that QApplication installs
 // with setlocale cannot change a result.
 //
@@ -28,22 +28,19 @@ struct NumberFormatSettings {
     char thousandSeparator = ',';
 };
 
-// The process-wide number format, "." and "," until SetNumberFormat fills it.
-const NumberFormatSettings &NumberFormat() noexcept;
-
-// Fills the process-wide number format from the regional settings' texts. A
-// setting that is not exactly one character falls back to its default, "."
-// or ","; an empty decimal symbol therefore keeps ".".
-//   SetNumberFormat(",", ".")   -> decimal ",", thousands "."
-//   SetNumberFormat("", "'")    -> decimal ".", thousands "'"
-//   SetNumberFormat("..", "  ") -> decimal ".", thousands ","
-void SetNumberFormat(std::string_view decimalSeparator,
-                     std::string_view thousandSeparator) noexcept;
+// The number format for the regional settings' texts. A setting that is not
+// exactly one character falls back to its default, "." or ","; an empty
+// decimal symbol therefore keeps ".".
+//   NumberFormatFrom(",", ".")   -> decimal ",", thousands "."
+//   NumberFormatFrom("", "'")    -> decimal ".", thousands "'"
+//   NumberFormatFrom("..", "  ") -> decimal ".", thousands ","
+NumberFormatSettings NumberFormatFrom(std::string_view decimalSeparator,
+                                      std::string_view thousandSeparator) noexcept;
 
 // Reads a decimal number. The whole text must be, in this order: blanks
-// (code 32 only), an optional "+" or "-", integer digits, optionally the
-// decimal separator and fraction digits (digits and separator together at
-// least one character), optionally "E" or "e" with an optional sign and
+// (code 32 only), an optional "+" or "-", integer digits, optionally
+// format.decimalSeparator and fraction digits (digits and separator together
+// at least one character), optionally "E" or "e" with an optional sign and
 // digits, blanks. Exponent digits are taken only while the exponent is
 // below 500, so "1e0500" is 10^500 and "1e5000" is invalid; an exponent
 // letter without digits counts as exponent 0.
@@ -58,11 +55,13 @@ void SetNumberFormat(std::string_view decimalSeparator,
 // Runs with every floating-point exception masked and rounding to nearest
 // at 64 bits, and restores the caller's control state and exception flags.
 // Returns fallback for any text that is not a number by these rules.
-//   TextToNumber(" 25 ", 0) == 25,  TextToNumber(".5", 0) == 0.5
-//   TextToNumber("1e", 0) == 1,     TextToNumber(".", 7) == 0
-//   TextToNumber("25abc", 7) == 7,  TextToNumber("\t25", 7) == 7
-//   with "," as the separator: TextToNumber("109,73", 0) == 109.73L
-Extended TextToNumber(std::string_view text, Extended fallback) noexcept;
+// With the default format f:
+//   TextToNumber(" 25 ", 0, f) == 25,  TextToNumber(".5", 0, f) == 0.5
+//   TextToNumber("1e", 0, f) == 1,     TextToNumber(".", 7, f) == 0
+//   TextToNumber("25abc", 7, f) == 7,  TextToNumber("\t25", 7, f) == 7
+//   with "," as the separator: TextToNumber("109,73", 0, {',', '.'}) == 109.73L
+Extended TextToNumber(std::string_view text, Extended fallback,
+                      NumberFormatSettings format) noexcept;
 
 // Reads a signed 32-bit integer: blanks (code 32 only), an optional sign,
 // then either a hexadecimal number ("$", "x", "X", "0x" or "0X" and one or
@@ -106,10 +105,18 @@ DecimalForm ToDecimalForm(Extended value) noexcept;
 // form: one digit, the separator and the other digits if any, "E" and the
 // exponent with at least `decimals` digits when decimals <= 4. A value that
 // rounds to zero is written without a sign. Infinities are "INF" and "-INF",
-// NaN is "NAN". The text never exceeds 38 characters.
+// NaN is "NAN". The separator is format.decimalSeparator. The text never
+// exceeds 38 characters.
 //   precision 5, decimals 2: 109.73 -> "109.73",  1097.35 -> "1097.30",
 //   -0.004 -> "0.00",  99.995 -> "100.00",  99999.5 -> "1E05",
 //   123456.7 -> "1.2346E05"; with "," as the separator 1097.35 -> "1097,30"
-std::string NumberToFixedText(Extended value, int precision, int decimals);
+std::string NumberToFixedText(Extended value, int precision, int decimals,
+                              NumberFormatSettings format);
+
+// The one writer setting of the window: every result is written with
+// precision 5 and 2 decimals. A result of 1000 or more therefore shows one
+// significant decimal and a 0 (1097.35 -> "1097.30").
+inline constexpr int kResultPrecision = 5;
+inline constexpr int kResultDecimals = 2;
 
 } // namespace kelvaro

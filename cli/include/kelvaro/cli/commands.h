@@ -42,7 +42,7 @@ TSeparators SystemSeparators();
 // Runs the program with the arguments that follow its name. Results go to
 // out, reports and help for errors to err, help to out. Values are read
 // from in when the command has none on its line. Returns the exit status.
-// The number format (NumberFormat) and PtTyp are as before when it returns.
+// Keeps no state between runs.
 int RunCli(const std::vector<std::string> &args, std::istream &in, TSink &out, std::ostream &err,
            TSeparators system);
 

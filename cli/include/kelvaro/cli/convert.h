@@ -5,9 +5,9 @@
 // For R0 = 100, 500 and 1000 the default conversions are the core's
 // TempToOhm and OhmToTemp themselves, so that the command line and the
 // window always agree. For any other whole R0 up to 2147483647 they are the
-// same core routines with that R0 (TempToOhm through PtTyp, SolveTemp
-// directly). For an R0 with a fraction the core's building blocks run with
-// R0 held as an extended value (RoundToHundredths, SolveTempFor).
+// same core routines with that R0 (TempToOhm, SolveTemp). For an R0 with a
+// fraction the core's building blocks run with R0 held as an extended value
+// (RoundToHundredths, SolveTempFor).
 //
 // OhmToTemp has resistance windows for 100, 500 and 1000 only. For any R0
 // the window here is that of Pt100 scaled by R0/100, 0.185·R0 … 3.905·R0,
@@ -25,7 +25,7 @@
 
 namespace kelvaro::cli {
 
-// The largest nominal resistance accepted, the capacity of PtTyp.
+// The largest nominal resistance accepted, the capacity of a signed 32-bit R0.
 inline constexpr double kHighestR0 = 2147483647.0;
 
 // The resistance window for R0: 0.185·R0 … 3.905·R0, limits included. For

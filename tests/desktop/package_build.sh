@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Makes the Debian package as a user does, with cpack from the build tree,
+# into <out dir>/kelvaro_*.deb, also reachable as <out dir>/kelvaro.deb for
+# the tests that take it from here. Checks the fields that the build fills
+# in: the library dependencies come from dpkg-shlibdeps, with versions, and
+# the version is the project's.
+# Usage: package_build.sh <build dir> <cpack> <out dir> <version>
+set -euo pipefail
+build=$(realpath "$1") cpack=$2 out=$3 version=$4
+
+for tool in "$cpack" dpkg-deb dpkg-shlibdeps; do
+    command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is missing (scripts/setup installs it)"; exit 77; }
+done
+rm -rf "$out"
+mkdir -p "$out"
+"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" ||
+    { cat "$out/cpack.log"; exit 1; }
+package=$(echo "$out"/kelvaro_*.deb)
+[[ -f $package ]] || { echo "cpack made no kelvaro_*.deb"; exit 1; }
+ln -s "$(basename "$package")" "$out/kelvaro.deb"
+
+field() { dpkg-deb -f "$package" "$1"; }
+[[ $(field Version) == "$version" ]] || { echo "Version: $(field Version), not $version"; exit 1; }
+depends=$(field Depends)
+echo "Depends: $depends"
+for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6; do
+    [[ $depends =~ (^|, )$library\ \(\>=\  ]] || { echo "no versioned $library"; exit 1; }
+done
+echo "made $package"
