@@ -201,13 +201,22 @@ sync_window() {
     "$WM_MESSAGE" sync "$WINDOW" || die "the program does not answer"
 }
 
-# Clicks the middle of a control, then presses the keys given, if any.
+# Clicks the middle of a control, then presses the keys given, if any. The
+# point is found on the screen: xdotool's own window-relative moves miss by
+# the frame in a window that a window manager has framed. A window manager
+# looks at each click before it passes it on; the keys wait for that.
 click() {
-    local x y w h control=$1
+    local x y w h left top control=$1
     shift
     read -r x y w h <<<"${CONTROL[$control]}"
-    xdotool mousemove --window "$WINDOW" $((x + w / 2)) $((y + h / 2)) click --delay 0 1 \
-        ${1:+key --delay 0 "$@"}
+    read -r left top _ <<<"$(client_geometry "$WINDOW")"
+    xdotool mousemove $((left + x + w / 2)) $((top + y + h / 2)) click --delay 0 1
+    if [[ -n $WM ]]; then
+        "$WM_MESSAGE" wm-sync || die "$WM does not answer"
+    fi
+    if (($# > 0)); then
+        key "$@"
+    fi
 }
 
 # Presses keys (xdotool key syntax), with no pause between them.

@@ -10,6 +10,8 @@
 //                               asks the window manager to close the window
 //                               (_NET_CLOSE_WINDOW), as a task bar does; the
 //                               window manager then sends the close request
+//   wm_message wm-sync          returns once the window manager has handled
+//                               every event that reached it before the call
 //
 // sync pings the client twice with _NET_WM_PING and waits for each answer.
 // A client answers a ping while it reads its queue of X events, and hands the
@@ -97,11 +99,52 @@ void AskToClose(Display *display, Window window) {
 
 } // namespace
 
+// Returns once the window manager has handled every event that reached it
+// before the call (a click that it passes on to the client after looking at
+// it, for instance): asks it for the frame extents of a window of our own
+// that is never mapped, which it answers in the order of its events.
+bool SyncWithWindowManager(Display *display) {
+    const Window probe =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, probe, PropertyChangeMask);
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = probe;
+    event.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    event.xclient.format = 32;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+        while (XPending(display) > 0) {
+            XNextEvent(display, &event);
+            if (event.type == PropertyNotify && event.xproperty.atom == extents) {
+                return true;
+            }
+        }
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        poll(&fd, 1, 100);
+    }
+    return false;
+}
+
 int main(int argc, char **argv) {
+    if (argc == 2 && std::strcmp(argv[1], "wm-sync") == 0) {
+        Display *display = XOpenDisplay(nullptr);
+        if (display == nullptr || !SyncWithWindowManager(display)) {
+            std::fprintf(stderr, "wm_message: the window manager does not answer\n");
+            return 1;
+        }
+        XCloseDisplay(display);
+        return 0;
+    }
     const bool askClose = argc == 3 && std::strcmp(argv[1], "ask-close") == 0;
     if (argc != 3 ||
         (std::strcmp(argv[1], "close") != 0 && std::strcmp(argv[1], "sync") != 0 && !askClose)) {
-        std::fprintf(stderr, "usage: wm_message close|sync|ask-close <window>\n");
+        std::fprintf(stderr, "usage: wm_message close|sync|ask-close <window> | wm-sync\n");
         return 2;
     }
     const bool close = std::strcmp(argv[1], "close") == 0;
