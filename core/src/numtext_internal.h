@@ -31,6 +31,14 @@ bool ScanDecimalText(std::string_view text, char separator, DecimalText &parts) 
 // overflow test included, out of that state.
 bool DecimalMagnitude(const DecimalText &parts, Extended &magnitude) noexcept;
 
+// The same magnitude as DecimalMagnitude, to the last bit, for the texts
+// that need no more than one exactly rounded step: at most 19 digits (so
+// that v is an exact integer below 2^64) and a decimal scale of at most 18
+// either way (so that 10^|s| is exact). It works on integers alone and so
+// touches no floating-point state: no control word, no flag. Returns false,
+// leaving magnitude alone, for any other text.
+bool ExactDecimalMagnitude(const DecimalText &parts, Extended &magnitude) noexcept;
+
 // v * 10^s (v / 10^-s for negative s) in at most three rounded steps:
 // |s| = a + 32b + 512c, the extended constants 10^a, 10^(32b) and 10^(512c)
 // applied in that order, a step skipped when its part is 0. For |s| >= 5120

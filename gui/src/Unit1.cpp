@@ -1,6 +1,6 @@
 #include "kelvaro/Unit1.h"
 
-#include "kelvaro/TevrinNetUnitNet.h"
+#include "kelvaro/WebLink.h"
 #include "kelvaro/extended.h"
 #include "kelvaro/guard.h"
 #include "kelvaro/modules.h"

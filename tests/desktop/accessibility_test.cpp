@@ -3,8 +3,8 @@
 // the photo its hint), the outputs' descriptions, and that every control is
 // reachable from the window's own interface.
 #include "kelvaro/Forms.h"
-#include "kelvaro/TevrinNetUnitNet.h"
 #include "kelvaro/Unit1.h"
+#include "kelvaro/WebLink.h"
 #include "kelvaro/exitprocs.h"
 #include "kelvaro/state.h"
 

@@ -23,7 +23,7 @@ field() { dpkg-deb -f "$package" "$1"; }
 [[ $(field Version) == "$version" ]] || { echo "Version: $(field Version), not $version"; exit 1; }
 depends=$(field Depends)
 echo "Depends: $depends"
-for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6; do
+for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6; do
     [[ $depends =~ (^|, )$library\ \(\>=\  ]] || { echo "no versioned $library"; exit 1; }
 done
 echo "made $package"

@@ -1,8 +1,8 @@
 // The calculator window driven as a user drives it: controls found by name,
 // typed into with QTest::keyClicks, clicked with QTest::mouseClick.
 #include "kelvaro/Forms.h"
-#include "kelvaro/TevrinNetUnitNet.h"
 #include "kelvaro/Unit1.h"
+#include "kelvaro/WebLink.h"
 #include "kelvaro/exitprocs.h"
 #include "kelvaro/guard.h"
 #include "kelvaro/modules.h"

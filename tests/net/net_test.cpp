@@ -1,9 +1,12 @@
 // The network unit against a real TCP peer: a QTcpServer on 127.0.0.1 with a
 // free port. Each test starts the unit as the program does and ends it with
 // the exit routines and the teardown. Notifications are recorded as
-// "kind:text" lines ("P " marks NotifyProc) and compared exactly.
+// "kind:text" lines ("P " marks NotifyProc) and compared exactly. A wait for
+// the socket ends as soon as the socket is no longer active, since nothing
+// can be reported after that.
 #include "kelvaro/ClientSocket.h"
 #include "kelvaro/TevrinNetUnitNet.h"
+#include "kelvaro/WebLink.h"
 #include "kelvaro/exitprocs.h"
 
 #include <QDesktopServices>
@@ -13,8 +16,10 @@
 
 #include <sys/socket.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -71,6 +76,13 @@ QByteArray Pattern(qsizetype size) {
     return bytes;
 }
 
+// Processes events until `done` holds or `socket` is no longer active (then
+// nothing more will be reported), within kTimeoutMs. The caller compares.
+void WaitUntil(const std::function<bool()> &done, const TClientSocket *socket = NetClient) {
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return done() || socket == nullptr || !socket->Active(); }, kTimeoutMs));
+}
+
 // A port on 127.0.0.1 where nobody listens.
 quint16 ClosedPort() {
     QTcpServer server;
@@ -108,6 +120,7 @@ private slots:
     void FailedSocketStartupThrowsWithTheExitRoutineRegistered();
     void ConnectReadAndPeerCloseGiveTheStatusSequence();
     void RefusedConnectionNotifiesOneErrorAndRaisesNothing();
+    void HostNameIsLookedUpThenEachAddressTried();
     void PeerResetGivesTwoDisconnectsAndTheUnitConnectsAgain();
     void SocketReportsResetAsHandledDisconnectError();
     void ReleaseAfterConnectNotifiesNothing();
@@ -126,7 +139,6 @@ void NetTest::init() {
 
 void NetTest::cleanup() {
     server_.close();
-    SetSocketStartupFailsForTesting(false);
     kelvaro::rtl::RunExitProcs();
     Teardown();
 }
@@ -138,8 +150,10 @@ QTcpSocket *NetTest::ConnectToPeer() {
     SetNetPort(server_.serverPort());
     NetOpen();
     [this] {
-        QTRY_COMPARE_WITH_TIMEOUT(Bytes(NetStatus), QByteArray("Connected"), kTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(server_.hasPendingConnections(), kTimeoutMs);
+        WaitUntil([] { return NetStatus == "Connected"; });
+        QCOMPARE(Bytes(NetStatus), QByteArray("Connected"));
+        WaitUntil([this] { return server_.hasPendingConnections(); });
+        QVERIFY(server_.hasPendingConnections());
     }();
     return QTest::currentTestFailed() ? nullptr : server_.nextPendingConnection();
 }
@@ -174,8 +188,17 @@ void NetTest::FailedSocketStartupThrowsWithTheExitRoutineRegistered() {
     Teardown();
     const int before = kelvaro::rtl::ExitProcCount();
 
-    SetSocketStartupFailsForTesting(true);
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, Startup());
+    // Started on a thread without an event loop, the socket would have no
+    // way to report its events: its creation fails.
+    bool threw = false;
+    std::thread([&threw] {
+        try {
+            Startup();
+        } catch (const ESocketError &) {
+            threw = true;
+        }
+    }).join();
+    QVERIFY(threw);
     QCOMPARE(kelvaro::rtl::ExitProcCount(), before + 1);
     QVERIFY(NetClient == nullptr);
 
@@ -188,11 +211,13 @@ void NetTest::ConnectReadAndPeerCloseGiveTheStatusSequence() {
     QVERIFY(peer != nullptr);
     const QByteArray sent("A\0B\xff\x80z", 6);
     peer->write(sent);
-    QTRY_COMPARE_WITH_TIMEOUT(Bytes(NetStatus), QByteArray("read"), kTimeoutMs);
+    WaitUntil([] { return NetStatus == "read"; });
+    QCOMPARE(Bytes(NetStatus), QByteArray("read"));
     QCOMPARE(Bytes(NetData), sent);
 
     peer->disconnectFromHost();
-    QTRY_COMPARE_WITH_TIMEOUT(Bytes(NetStatus), QByteArray("disconnect"), kTimeoutMs);
+    WaitUntil([] { return NetStatus == "disconnect"; });
+    QCOMPARE(Bytes(NetStatus), QByteArray("disconnect"));
     QVERIFY(!NetClient->Active());
     QCOMPARE(Bytes(NetData), sent);
     QCOMPARE(Lines(), (QList<QByteArray>{"s:lookup", "s:connecting", "s:Connected",
@@ -205,10 +230,24 @@ void NetTest::RefusedConnectionNotifiesOneErrorAndRaisesNothing() {
     SetNetHost(QStringLiteral("127.0.0.1"));
     SetNetPort(ClosedPort());
     NetOpen();
-    QTRY_COMPARE_WITH_TIMEOUT(Bytes(NetStatus), QByteArray("error 10061"), kTimeoutMs);
+    WaitUntil([] { return NetStatus == "error 10061"; });
+    QCOMPARE(Bytes(NetStatus), QByteArray("error 10061"));
     QTest::qWait(20);
     QVERIFY(!NetClient->Active());
     QCOMPARE(Lines(), (QList<QByteArray>{"s:lookup", "s:connecting", "s:error 10061"}));
+}
+
+void NetTest::HostNameIsLookedUpThenEachAddressTried() {
+    // "localhost" may name ::1 before 127.0.0.1, where only the latter
+    // listens: the refused address is passed over without a report.
+    SetNotifyMethod(&RecordMethod);
+    SetNotifyEnabled(true);
+    SetNetHost(QStringLiteral("localhost"));
+    SetNetPort(server_.serverPort());
+    NetOpen();
+    QCOMPARE(Lines(), QList<QByteArray>{"s:lookup"}); // the name is looked up meanwhile
+    WaitUntil([] { return NetStatus == "Connected"; });
+    QCOMPARE(Lines(), (QList<QByteArray>{"s:lookup", "s:connecting", "s:Connected"}));
 }
 
 void NetTest::PeerResetGivesTwoDisconnectsAndTheUnitConnectsAgain() {
@@ -219,7 +258,7 @@ void NetTest::PeerResetGivesTwoDisconnectsAndTheUnitConnectsAgain() {
                           sizeof hard),
              0);
     peer->abort();
-    QTRY_VERIFY_WITH_TIMEOUT(calls.size() >= 5, kTimeoutMs);
+    WaitUntil([] { return calls.size() >= 5; });
     QTest::qWait(20);
     QCOMPARE(Lines(), (QList<QByteArray>{"s:lookup", "s:connecting", "s:Connected", "s:disconnect",
                                          "s:disconnect"}));
@@ -228,7 +267,7 @@ void NetTest::PeerResetGivesTwoDisconnectsAndTheUnitConnectsAgain() {
 
     calls.clear();
     NetOpen();
-    QTRY_COMPARE_WITH_TIMEOUT(Bytes(NetStatus), QByteArray("Connected"), kTimeoutMs);
+    WaitUntil([] { return NetStatus == "Connected"; });
     QCOMPARE(Lines(), (QList<QByteArray>{"s:lookup", "s:connecting", "s:Connected"}));
 }
 
@@ -248,14 +287,15 @@ void NetTest::SocketReportsResetAsHandledDisconnectError() {
     socket.SetHost(QStringLiteral("127.0.0.1"));
     socket.SetPort(server_.serverPort());
     socket.Open();
-    QTRY_VERIFY_WITH_TIMEOUT(server_.hasPendingConnections(), kTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(socket.Connected(), kTimeoutMs);
+    WaitUntil([&] { return socket.Connected() && server_.hasPendingConnections(); }, &socket);
+    QVERIFY(socket.Connected());
     QTcpSocket *peer = server_.nextPendingConnection();
+    QVERIFY(peer != nullptr);
     const linger hard{1, 0};
     ::setsockopt(static_cast<int>(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard,
                  sizeof hard);
     peer->abort();
-    QTRY_COMPARE_WITH_TIMEOUT(events.size(), 4, kTimeoutMs);
+    WaitUntil([&] { return events.size() >= 4; }, &socket);
     const int eeDisconnect = static_cast<int>(TErrorEvent::eeDisconnect);
     QCOMPARE(events, (QStringList{"connect", QStringLiteral("error %1 10054").arg(eeDisconnect),
                                   "disconnect", "closed"}));
@@ -280,7 +320,8 @@ void NetTest::MegabyteInManyPiecesArrivesExactly() {
     const QByteArray sent = Pattern(1 << 20);
     peer->write(sent);
     peer->disconnectFromHost(); // after the last byte is written
-    QTRY_COMPARE_WITH_TIMEOUT(Bytes(NetStatus), QByteArray("disconnect"), kTimeoutMs);
+    WaitUntil([] { return NetStatus == "disconnect"; });
+    QCOMPARE(Bytes(NetStatus), QByteArray("disconnect"));
 
     QByteArray received;
     int reads = 0;
@@ -295,7 +336,8 @@ void NetTest::MegabyteInManyPiecesArrivesExactly() {
 
     calls.clear();
     NetOpen();
-    QTRY_COMPARE_WITH_TIMEOUT(Bytes(NetStatus), QByteArray("Connected"), kTimeoutMs);
+    WaitUntil([] { return NetStatus == "Connected"; });
+    QCOMPARE(Bytes(NetStatus), QByteArray("Connected"));
 }
 
 enum class Callback { None, Record, Throw };

@@ -1,8 +1,9 @@
 // TClientSocket: the asynchronous TCP client that the network unit holds as
-// NetClient. It wraps a QTcpSocket and reports what happens to the connection
-// as six events, each a single handler that the owner of the socket binds:
-// lookup, connecting, connect, disconnect, read and error. Every event runs on
-// the thread that owns the socket (the user-interface thread), from the event
+// NetClient. A plain non-blocking socket watched by the thread's Qt event
+// loop (QSocketNotifier); it reports what happens to the connection as six
+// events, each a single handler that the owner of the socket binds: lookup,
+// connecting, connect, disconnect, read and error. Every event runs on the
+// thread that owns the socket (the user-interface thread), from the event
 // loop or from inside Open and Close, never concurrently.
 //
 // Three properties of the events matter to the handlers:
@@ -15,21 +16,26 @@
 //    handler run before its own close returns.
 //  - Destroying the socket closes an open connection and reports nothing.
 //
+// Reading follows the rule of Windows Sockets: the read event comes once for
+// the bytes that have arrived, and comes again only after ReceiveText has
+// been called. An orderly close by the peer is reported as a disconnection
+// once every byte before it has been read; a reset by the peer is an error.
+//
 // Error codes are the Windows Sockets numbers of the same conditions, so that
 // a status text such as "error 10061" means the same on every platform:
 // 10061 refused, 10054 reset by peer, 10060 timed out, 11001 host not found.
 // A real error never has the code 0.
 #pragma once
 
-#include <QAbstractSocket>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
-class QTcpSocket;
+class QSocketNotifier;
 
 namespace kelvaro::net {
 
@@ -50,8 +56,8 @@ using TSocketNotifyEvent = std::function<void(TClientSocket &sender)>;
 using TSocketErrorEvent =
     std::function<void(TClientSocket &sender, TErrorEvent errorEvent, int &errorCode)>;
 
-// Thrown by the constructor of TClientSocket when the system's socket library
-// cannot be started.
+// Thrown by the constructor of TClientSocket when the socket cannot work:
+// the thread that creates it has no Qt event loop to report its events.
 class ESocketError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -63,22 +69,21 @@ inline constexpr int kWsaConnectionReset = 10054;
 inline constexpr int kWsaTimedOut = 10060;
 inline constexpr int kWsaHostNotFound = 11001;
 
-// Makes every later construction of TClientSocket fail with ESocketError, as
-// if the system's socket library could not be started (true), or lets it
-// succeed again (false, the default). Lets tests drive a failed start-up of
-// the network unit.
+// Makes every later construction of TClientSocket fail with ESocketError
+// (true), or lets it succeed again (false, the default). Kept only until the
+// program's probe builds its failing network unit from the parts.
 void SetSocketStartupFailsForTesting(bool fails) noexcept;
 
-// The Windows Sockets number for a socket error of Qt. Never 0.
-int WinSockErrorCode(QAbstractSocket::SocketError error) noexcept;
+// The Windows Sockets number for a system error number (errno). Never 0.
+int WinSockErrorCode(int systemError) noexcept;
 
 class TClientSocket : public QObject {
     Q_OBJECT
 
 public:
-    // Creates an idle socket: no host, port 0, not active. Throws ESocketError
-    // when the socket library cannot be started (see
-    // SetSocketStartupFailsForTesting).
+    // Creates an idle socket: no host, port 0, not active, no system socket
+    // yet. Throws ESocketError when the calling thread has no Qt event loop
+    // (no QCoreApplication, or a thread Qt does not run).
     explicit TClientSocket(QObject *owner = nullptr);
 
     // Closes an open connection without reporting anything.
@@ -102,9 +107,12 @@ public:
     void SetPort(quint16 port);
     quint16 Port() const;
 
-    // Starts connecting to Host and Port and returns at once; lookup and
-    // connecting are reported inside the call, the connection or its failure
-    // later from the event loop. Does nothing while the socket is active.
+    // Starts connecting to Host and Port and returns at once. Lookup is
+    // reported inside the call; so is connecting for a numeric address, while
+    // a name is looked up on a thread of its own and connecting follows from
+    // the event loop, as do the connection and any failure. Every address of
+    // the name is tried in turn; connecting is reported once. Does nothing
+    // while the socket is active.
     void Open();
 
     // Closes the socket. A connected socket is disconnected and the disconnect
@@ -122,31 +130,34 @@ public:
     qint64 ReceiveLength() const;
     // Receives up to ReceiveLength() bytes in one read and returns exactly the
     // bytes received, NUL and bytes above 127 included; empty when nothing is
-    // waiting or the socket is not connected.
+    // waiting or the socket is not connected. Lets the read event come again.
     std::string ReceiveText();
 
 private:
-    void StateChanged(QAbstractSocket::SocketState state);
-    void SocketConnected();
-    void SocketDisconnected();
-    void SocketReadyRead();
-    void SocketError(QAbstractSocket::SocketError error);
+    enum class State { Idle, LookingUp, Connecting, Connected };
+    struct Lookup;
 
+    void StartLookup();
+    void LookupDone();
+    void ConnectNext();
+    void Writable();
+    void Readable();
+    void Fail(TErrorEvent phase, int code);
+    void Release();
     void Notify(const TSocketNotifyEvent &event);
-    bool PeerReset() const;
-    void ForgetConnection();
 
-    QTcpSocket *socket_;
     QString host_;
     quint16 port_ = 0;
-    QAbstractSocket::SocketState state_ = QAbstractSocket::UnconnectedState;
-    // The last state before the socket became unconnected: where an error arose.
-    QAbstractSocket::SocketState phase_ = QAbstractSocket::UnconnectedState;
-    // A second descriptor of the connected socket. QTcpSocket closes its own
-    // descriptor before it reports that the peer went away, and treats a reset
-    // like an orderly close; this one keeps the connection's TCP state
-    // readable until the adapter has told the two apart.
-    int watch_ = -1;
+    State state_ = State::Idle;
+    int fd_ = -1;
+    QSocketNotifier *readNotifier_ = nullptr;
+    QSocketNotifier *writeNotifier_ = nullptr;
+    std::shared_ptr<Lookup> lookup_;
+    QSocketNotifier *lookupNotifier_ = nullptr;
+    // The addresses still to try, and the error of the last one tried.
+    std::shared_ptr<Lookup> addresses_;
+    std::size_t nextAddress_ = 0;
+    int lastError_ = 0;
 };
 
 } // namespace kelvaro::net

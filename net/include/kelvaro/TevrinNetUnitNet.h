@@ -1,8 +1,8 @@
-// TevrinNetUnitNet: the maker's network unit. It has two jobs. It opens the
-// maker's web site in the user's default browser (OpenWebSite, called by the
-// window's link controls), and it holds one TCP client, NetClient, whose event
-// handlers keep a status text (NetStatus) and the last received bytes
-// (NetData) and pass every change to an optional notification callback.
+// TevrinNetUnitNet: the maker's network unit, as a module of the program. It
+// holds one TCP client, NetClient, whose event handlers keep a status text
+// (NetStatus) and the last received bytes (NetData) and pass every change to
+// an optional notification callback. The unit's other job, the web link that
+// the window's link controls open, lives apart in WebLink.h.
 //
 // In the calculator nothing opens NetClient and nothing installs a callback:
 // the socket stays idle, NetStatus reads "init" from start-up to teardown and
@@ -24,38 +24,10 @@
 #include "kelvaro/ClientSocket.h"
 
 #include <QString>
-#include <QUrl>
 
 #include <string>
 
 namespace kelvaro::net {
-
-// ---- Web link ------------------------------------------------------------
-// The address and the texts that name it all come from one build setting
-// (the CMake cache variable KELVARO_WEBSITE_URL, by default
-// https://www.example.com/), so the captions always name what is opened.
-
-// Hands WebSiteUrl() to the desktop's URL handler (the default browser), once
-// per call. Does not wait for the browser; a failure is not reported and
-// changes nothing. Needs a QGuiApplication.
-void OpenWebSite();
-
-// The maker's web site: an absolute http or https address with a host.
-QUrl WebSiteUrl();
-
-// The host name of WebSiteUrl(), e.g. "www.example.com": the caption of the
-// link button.
-QString WebSiteHost();
-
-// "Link zu " and the domain name (the host without a leading "www."), e.g.
-// "Link zu example.com": the hint of the link button.
-QString WebSiteLinkHint();
-
-// The names of the maker's two web sites side by side, e.g.
-// "example.com  example.net": the domain name, and the same name under the
-// second top-level domain of the build setting KELVARO_WEBSITE_OTHER_TLD.
-// Only the domain name when there is no second one.
-QString WebSiteNames();
 
 // ---- Client socket and notifier ------------------------------------------
 
