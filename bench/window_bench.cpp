@@ -2,16 +2,22 @@
 // handler's cascade and the repaint of what it changed, on the offscreen
 // platform. Each iteration is one keystroke followed by the processing of
 // the paint it caused; the keystrokes alternate between a digit and
-// Backspace so that the text stays the same length.
+// Backspace so that the text stays the same length. The same keystrokes
+// into a bare QLineEdit without handlers, alone in a window of the same
+// size, are the baseline: the program prints each keystroke's ratio to it.
 #include "kelvaro/Unit1.h"
 #include "kelvaro/state.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -65,6 +71,40 @@ void BM_TypeKeystroke(benchmark::State &state) {
 }
 BENCHMARK(BM_TypeKeystroke);
 
+// The baseline: a QLineEdit with nothing connected, in a plain window.
+void BM_BareLineEditKeystroke(benchmark::State &state) {
+    QWidget window;
+    window.resize(kelvaro::TForm1::kOuterSize);
+    auto *edit = new QLineEdit(&window);
+    edit->setGeometry(24, 88, 121, 21);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    if (!QTest::qWaitForWindowActive(&window)) {
+        std::abort();
+    }
+    edit->setFocus();
+    QTest::keyClicks(edit, "25");
+    AppendAndEraseZero(state, edit);
+}
+BENCHMARK(BM_BareLineEditKeystroke);
+
+// Reports as the console does, and keeps each benchmark's CPU time per
+// iteration for the ratios (the wall time on a shared machine mostly
+// measures the others).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> times;
+
+    void ReportRuns(const std::vector<Run> &runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            }
+        }
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -73,7 +113,17 @@ int main(int argc, char **argv) {
     }
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    const auto bare = reporter.times.find("BM_BareLineEditKeystroke");
+    if (bare != reporter.times.end() && bare->second > 0) {
+        for (const auto &[name, time] : reporter.times) {
+            if (name != bare->first) {
+                std::printf("%s: %.2fx a bare QLineEdit keystroke\n", name.c_str(),
+                            time / bare->second);
+            }
+        }
+    }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -70,6 +71,7 @@ TLabeledEdit::TLabeledEdit(const QString &name, QWidget *parent)
     : QLineEdit(parent), editLabel_(new TLabel(name + QStringLiteral("EditLabel"), parent)) {
     setObjectName(name);
     editLabel_->setBuddy(this);
+    connect(this, &QLineEdit::textEdited, this, [this] { ++editsKept_; });
 }
 
 void TLabeledEdit::SetBounds(int left, int top, int width, int height) {
@@ -100,6 +102,39 @@ void TLabeledEdit::focusInEvent(QFocusEvent *event) {
     if (event->reason() == Qt::OtherFocusReason) {
         selectAll();
     }
+}
+
+void TLabeledEdit::keyPressEvent(QKeyEvent *event) {
+    if (editsKept_ >= kUndoEdits && !event->matches(QKeySequence::Undo) &&
+        !event->matches(QKeySequence::Redo)) {
+        ForgetUndoHistory();
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TLabeledEdit::contextMenuEvent(QContextMenuEvent *event) {
+    if (editsKept_ >= kUndoEdits) {
+        ForgetUndoHistory();
+    }
+    QLineEdit::contextMenuEvent(event);
+}
+
+void TLabeledEdit::ForgetUndoHistory() {
+    // QLineEdit forgets its history when its text is set. Set to the text it
+    // has, nothing changes and no change is signalled; only the cursor, the
+    // selection and the modified flag need putting back.
+    const int cursor = cursorPosition();
+    const int start = selectionStart();
+    const int length = static_cast<int>(selectionLength());
+    const bool modified = isModified();
+    setText(text());
+    if (length > 0) {
+        setSelection(cursor == start ? start + length : start, cursor == start ? -length : length);
+    } else {
+        setCursorPosition(cursor);
+    }
+    setModified(modified);
+    editsKept_ = 0;
 }
 
 namespace {

@@ -76,14 +76,24 @@ public:
     void SetBounds(int left, int top, int width, int height);
     void SetLabel(const QString &caption, int labelWidth, int labelHeight);
 
+    // The undo history is kept for the last kUndoEdits edits or more: when
+    // that many have gathered, the field forgets them before the next key
+    // or context menu (Undo and Redo excepted), so that it cannot grow
+    // through a long day of typing and pasting.
+    static constexpr int kUndoEdits = 100;
+
 protected:
     void moveEvent(QMoveEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void PlaceLabel();
+    void ForgetUndoHistory();
 
     TLabel *editLabel_;
+    int editsKept_ = 0;
 };
 
 // A picture box: draws its picture scaled by one factor in both directions
