@@ -1,14 +1,44 @@
 // Pieces of the number text rules shared between their source files:
-// scanning a decimal text, forming its magnitude, and scaling by a power of
-// ten. Not part of the public interface.
+// scanning a decimal text, forming its magnitude, scaling by a power of ten,
+// and the bits of the extended format. Not part of the public interface.
 #pragma once
 
 #include "kelvaro/extended.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace kelvaro::numtext {
+
+// The 80 bits of an extended value: the significand with its explicit
+// integer bit (bit 63), then the sign (bit 15) and the 15-bit exponent,
+// biased by kExtendedBias.
+struct ExtendedBits {
+    std::uint64_t significand = 0;
+    std::uint16_t signAndExponent = 0;
+};
+inline constexpr int kExtendedBias = 16383;
+
+inline ExtendedBits BitsOf(Extended value) noexcept {
+    ExtendedBits bits;
+    unsigned char bytes[sizeof(Extended)];
+    std::memcpy(bytes, &value, sizeof bytes);
+    std::memcpy(&bits.significand, bytes, 8);
+    std::memcpy(&bits.signAndExponent, bytes + 8, 2);
+    return bits;
+}
+
+// The extended value of these bits, written as the bytes of the format: no
+// x87 operation is involved, so no flag is raised.
+inline Extended FromBits(std::uint64_t significand, std::uint16_t signAndExponent) noexcept {
+    unsigned char bytes[sizeof(Extended)] = {};
+    std::memcpy(bytes, &significand, 8);
+    std::memcpy(bytes + 8, &signAndExponent, 2);
+    Extended value;
+    std::memcpy(&value, bytes, sizeof bytes);
+    return value;
+}
 
 // A decimal text that follows the grammar of TextToNumber, taken apart.
 // Both digit runs point into the scanned text.

@@ -5,7 +5,6 @@
 #include "numtext_internal.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace kelvaro::numtext {
 
@@ -31,16 +30,10 @@ constexpr std::size_t kExactDigits = 19; // 10^19 - 1 < 2^64
 constexpr std::int64_t kExactScale = 18; // 10^18 < 2^60
 
 // x * 2^exponent as an extended value, x a 64-bit significand with its top
-// bit set. Written as the bytes of the format, so no x87 operation (and no
-// flag) is involved: the significand, then the sign and the biased exponent.
+// bit set. Built from the bits, so no x87 operation (and no flag) is
+// involved.
 Extended MakeExtended(std::uint64_t x, int exponent) noexcept {
-    const std::uint16_t biased = static_cast<std::uint16_t>(exponent + 63 + 16383);
-    unsigned char bytes[sizeof(Extended)] = {};
-    std::memcpy(bytes, &x, sizeof x);
-    std::memcpy(bytes + sizeof x, &biased, sizeof biased);
-    Extended value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
+    return FromBits(x, static_cast<std::uint16_t>(exponent + 63 + kExtendedBias));
 }
 
 // q * 2^exponent rounded to nearest, ties to even, where `remainder` out of

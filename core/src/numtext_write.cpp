@@ -12,36 +12,16 @@ namespace kelvaro {
 
 namespace {
 
+using numtext::BitsOf;
+using numtext::ExtendedBits;
+using numtext::FromBits;
+using numtext::kExtendedBias;
+
 constexpr std::int16_t kInfinityExponent = 32767;
 constexpr std::int16_t kNaNExponent = -32768;
 constexpr int kFormDigits = 18;
 constexpr std::int64_t kLowest18Digits = 100'000'000'000'000'000;   // 10^17
 constexpr std::int64_t kBeyond18Digits = 1'000'000'000'000'000'000; // 10^18
-
-// The 80 bits of an extended value: the significand with its explicit
-// integer bit (bit 63), then the sign and the biased 15-bit exponent.
-struct ExtendedBits {
-    std::uint64_t significand = 0;
-    std::uint16_t signAndExponent = 0;
-};
-
-ExtendedBits BitsOf(Extended value) noexcept {
-    ExtendedBits bits;
-    unsigned char bytes[sizeof(Extended)];
-    std::memcpy(bytes, &value, sizeof bytes);
-    std::memcpy(&bits.significand, bytes, 8);
-    std::memcpy(&bits.signAndExponent, bytes + 8, 2);
-    return bits;
-}
-
-Extended FromBits(std::uint64_t significand, std::uint16_t biasedExponent) noexcept {
-    unsigned char bytes[sizeof(Extended)] = {};
-    std::memcpy(bytes, &significand, 8);
-    std::memcpy(bytes + 8, &biasedExponent, 2);
-    Extended value;
-    std::memcpy(&value, bytes, sizeof bytes);
-    return value;
-}
 
 // A finite non-zero magnitude in canonical encoding with its binary
 // exponent e2 (2^e2 <= magnitude < 2^(e2 + 1)).
@@ -58,7 +38,6 @@ enum class Kind { Zero, Finite, Infinity, NaN };
 // number with the same significand and the smallest normal exponent.
 Kind Classify(const ExtendedBits &bits, Magnitude &magnitude) noexcept {
     constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
-    constexpr int kBias = 16383;
     const int biased = bits.signAndExponent & 0x7FFF;
     const bool integerBit = (bits.significand & kIntegerBit) != 0;
     if (biased == 0x7FFF) {
@@ -69,17 +48,18 @@ Kind Classify(const ExtendedBits &bits, Magnitude &magnitude) noexcept {
             return Kind::NaN; // unnormal
         }
         magnitude = {FromBits(bits.significand, static_cast<std::uint16_t>(biased)),
-                     biased - kBias};
+                     biased - kExtendedBias};
         return Kind::Finite;
     }
     if (bits.significand == 0) {
         return Kind::Zero;
     }
     if (integerBit) { // pseudo-denormal
-        magnitude = {FromBits(bits.significand, 1), 1 - kBias};
+        magnitude = {FromBits(bits.significand, 1), 1 - kExtendedBias};
         return Kind::Finite;
     }
-    magnitude = {FromBits(bits.significand, 0), 1 - kBias - std::countl_zero(bits.significand)};
+    magnitude = {FromBits(bits.significand, 0),
+                 1 - kExtendedBias - std::countl_zero(bits.significand)};
     return Kind::Finite;
 }
 

@@ -9,7 +9,9 @@
 //
 // Texts are single-byte strings. The window passes field texts converted to
 // Latin-1, so a character outside Latin-1 never reads as a digit or a
-// separator. All of this runs on the user-interface thread only.
+// separator. Nothing here keeps state: a result depends only on the
+// arguments, and the reader's floating-point state is that of the calling
+// thread, restored before it returns.
 #pragma once
 
 #include "kelvaro/extended.h"
