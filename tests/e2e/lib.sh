@@ -135,6 +135,9 @@ start_window_manager() {
     esac
     WM_PID=$!
     wait_for wm_running || die "$WM did not take the screen within $PATIENCE s"
+    # It names its check window early in its start; once it answers a
+    # request, it manages new windows.
+    "$WM_MESSAGE" wm-sync || die "$WM does not answer"
 }
 
 # The extents of the frame that the window manager drew around a window, as

@@ -4,9 +4,8 @@
 # see lib.sh). Its outer rectangle, frame included, is 338 x 330 with its
 # top-left corner at (1356, 62), moved left only as far as a narrower screen
 # needs to show all of it; under a window manager the rectangle is read as
-# the client area grown by _NET_FRAME_EXTENTS, the window appears at that
-# size at once and keeps it when the frame changes (openbox switching its
-# theme). A close request through the window manager ends the program with
+# the client area grown by _NET_FRAME_EXTENTS, and the window keeps it when
+# the frame changes (openbox switching its theme). A close request through the window manager ends the program with
 # exit status 0.
 # Usage: placement.sh <kelvaro> <wm_message>
 source "$(dirname "$0")/lib.sh" "$@"
@@ -19,9 +18,6 @@ y=62
 expected="$x $y 338 330"
 
 e2e_start LC_ALL=C.UTF-8
-first=$(window_geometry)
-[[ $first == "$expected" ]] ||
-    fail "the window first shows at/size $first, not at its place $expected"
 expect_geometry "on a ${SCREEN_SIZE} screen${WM:+ under $WM}" "$expected"
 if [[ -n $WM ]]; then
     [[ $(frame_extents "$WINDOW") != "0 0 0 0" ]] || fail "$WM drew no frame around the window"

@@ -102,31 +102,39 @@ void AskToClose(Display *display, Window window) {
 // Returns once the window manager has handled every event that reached it
 // before the call (a click that it passes on to the client after looking at
 // it, for instance): asks it for the frame extents of a window of our own
-// that is never mapped, which it answers in the order of its events.
+// that is never mapped, which it answers in the order of its events. A
+// window manager that is still starting may drop the request; it is sent
+// again every half second.
 bool SyncWithWindowManager(Display *display) {
     const Window probe =
         XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(display, probe, PropertyChangeMask);
     const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = probe;
-    event.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
-    event.xclient.format = 32;
-    XSendEvent(display, DefaultRootWindow(display), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XFlush(display);
+    const Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::seconds(10);
+    auto resend = Clock::now();
     while (Clock::now() < deadline) {
+        if (Clock::now() >= resend) {
+            XEvent message{};
+            message.xclient.type = ClientMessage;
+            message.xclient.window = probe;
+            message.xclient.message_type = request;
+            message.xclient.format = 32;
+            XSendEvent(display, DefaultRootWindow(display), False,
+                       SubstructureRedirectMask | SubstructureNotifyMask, &message);
+            XFlush(display);
+            resend = Clock::now() + std::chrono::milliseconds(500);
+        }
         while (XPending(display) > 0) {
+            XEvent event;
             XNextEvent(display, &event);
             if (event.type == PropertyNotify && event.xproperty.atom == extents) {
                 return true;
             }
         }
         pollfd fd{ConnectionNumber(display), POLLIN, 0};
-        poll(&fd, 1, 100);
+        poll(&fd, 1, 50);
     }
     return false;
 }
