@@ -10,8 +10,8 @@
 #include "Kelvaro.h"
 
 #include "kelvaro/Forms.h"
+#include "kelvaro/Platform.h"
 #include "kelvaro/TevrinNetUnitNet.h"
-#include "kelvaro/Unit1.h"
 #include "kelvaro/extended.h"
 
 #include <exception>
@@ -26,12 +26,18 @@ const std::array<rtl::Module, 5> kModules{{
     {"Kelvaro", nullptr, nullptr},
 }};
 
-void KelvaroMain() {
+TForm1 *MakeForm1() {
+    return new TForm1(&rtl::Halt);
+}
+
+const Program kKelvaro{kModules, &MakeForm1, &rtl::EndProcess};
+
+void KelvaroMain(const Program &program) {
     SetFpuControl();
-    rtl::StartModules(kModules);
+    rtl::StartModules(program.modules, program.end);
     try {
         forms::SetTitle(QStringLiteral("Kelvaro"));
-        forms::CreateForm(Form1);
+        forms::CreateForm(Form1, program.makeWindow);
         forms::Run();
     } catch (const std::exception &error) {
         rtl::ShowApplicationError(error);

@@ -3,5 +3,5 @@
 #include "Kelvaro.h"
 
 int main() {
-    kelvaro::KelvaroMain();
+    kelvaro::KelvaroMain(kelvaro::kKelvaro);
 }

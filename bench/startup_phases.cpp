@@ -89,7 +89,7 @@ int Child(std::int64_t t0) {
     QImageReader(QStringLiteral(":/kelvaro/photo.jpg")).read();
     Phase("picture (JPEG plugin and decoding)");
     kelvaro::forms::SetTitle(QStringLiteral("Kelvaro"));
-    kelvaro::forms::CreateForm(kelvaro::Form1);
+    kelvaro::forms::CreateForm(kelvaro::Form1, &kelvaro::MakeForm1);
     Phase("window creation");
     std::fflush(stdout);
     qApp->installEventFilter(new FirstPaint);

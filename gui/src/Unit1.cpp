@@ -1,9 +1,9 @@
 #include "kelvaro/Unit1.h"
 
+#include "kelvaro/Platform.h"
 #include "kelvaro/WebLink.h"
 #include "kelvaro/extended.h"
 #include "kelvaro/guard.h"
-#include "kelvaro/modules.h"
 #include "kelvaro/numtext.h"
 #include "kelvaro/placement.h"
 #include "kelvaro/sensor.h"
@@ -14,22 +14,13 @@
 #include <QImageReader>
 #include <QVBoxLayout>
 
-#include <stdexcept>
 #include <string>
-
-// The resource lives in a static library: this reference keeps the linker
-// from dropping it.
-void KelvaroInitArt() {
-    Q_INIT_RESOURCE(kelvaro);
-}
 
 namespace kelvaro {
 
 TForm1 *Form1 = nullptr;
 
 namespace {
-
-bool failNextCreation = false;
 
 // The text of an edit field as the number rules read it: Latin-1 bytes.
 std::string FieldText(const QLineEdit *edit) {
@@ -75,12 +66,9 @@ QFont ArialBoldFont(int pixelSize) {
     return font;
 }
 
-void TForm1::FailNextCreationForTesting() {
-    failNextCreation = true;
-}
-
-TForm1::TForm1(QWidget *parent)
-    : QWidget(parent), scrollArea_(new QScrollArea(this)), clientArea_(new QWidget(this)) {
+TForm1::TForm1(EndProgram endProgram, QWidget *parent)
+    : QWidget(parent), scrollArea_(new QScrollArea(this)), clientArea_(new QWidget(this)),
+      endProgram_(endProgram) {
     KelvaroInitArt();
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(&WindowAccessible);
@@ -113,11 +101,6 @@ TForm1::TForm1(QWidget *parent)
     clientArea_->setMinimumSize(clientArea_->childrenRect().bottomRight().x() + 1,
                                 clientArea_->childrenRect().bottomRight().y() + 1);
     scrollArea_->setWidget(clientArea_);
-
-    if (failNextCreation) {
-        failNextCreation = false;
-        throw std::runtime_error("Fehler beim Erzeugen des Fensters");
-    }
 
     ConnectHandlers();
 
@@ -252,7 +235,7 @@ bool TForm1::event(QEvent *event) {
 }
 
 void TForm1::ButtonEndeClick(QObject *) {
-    rtl::Halt(0);
+    endProgram_(0);
 }
 
 void TForm1::LabeledEditTChange(QObject *) {

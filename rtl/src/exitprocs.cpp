@@ -1,7 +1,5 @@
 #include "kelvaro/exitprocs.h"
 
-#include "trace.h"
-
 #include <vector>
 
 namespace kelvaro::rtl {
@@ -22,7 +20,6 @@ void RunExitProcs() {
     while (!procs.empty()) {
         const ExitProc proc = procs.back();
         procs.pop_back();
-        detail::Trace({TraceEvent::ExitProcRun, {}, proc, 0});
         proc();
     }
 }

@@ -1,7 +1,6 @@
 #include "kelvaro/modules.h"
 
 #include "kelvaro/guard.h"
-#include "trace.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +16,7 @@ bool started = false;
 int exitCode = 0;
 RunErrorBox runErrorBox = nullptr;
 ApplicationErrorBox applicationErrorBox = nullptr;
-ProcessEnd processEnd = nullptr;
-TraceHook traceHook = nullptr;
+ProcessEnd processEnd = &EndProcess;
 ExceptionReporter exceptionReporter = nullptr;
 
 // Runs the exit routines; one that throws is skipped, the others still run.
@@ -31,13 +29,9 @@ void RunExitProcsToTheEnd() noexcept {
     }
 }
 
-[[noreturn]] void EndProcess(int code) {
-    detail::Trace({TraceEvent::ProcessEnd, {}, nullptr, code});
-    if (processEnd != nullptr) {
-        processEnd(code);
-    }
-    std::fflush(nullptr);
-    std::_Exit(code);
+[[noreturn]] void EndThisRun(int code) {
+    processEnd(code);
+    EndProcess(code);
 }
 
 void DefaultReporter(std::string_view message) {
@@ -46,24 +40,21 @@ void DefaultReporter(std::string_view message) {
 
 } // namespace
 
-namespace detail {
-void Trace(const TraceEvent &event) noexcept {
-    if (traceHook != nullptr) {
-        traceHook(event);
-    }
+void EndProcess(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
-} // namespace detail
 
-void StartModules(std::span<const Module> table) {
+void StartModules(std::span<const Module> table, ProcessEnd end) {
     if (started) {
         std::abort();
     }
     started = true;
     moduleTable = table;
+    processEnd = end != nullptr ? end : &EndProcess;
     startedCount = 0;
     for (const Module &module : table) {
         ++startedCount;
-        detail::Trace({TraceEvent::ModuleStartup, module.name, nullptr, 0});
         if (module.startup == nullptr) {
             continue;
         }
@@ -71,8 +62,6 @@ void StartModules(std::span<const Module> table) {
         try {
             module.startup();
             continue;
-        } catch (const ProcessEnded &) {
-            throw;
         } catch (const std::exception &error) {
             failure = error.what();
         } catch (...) {
@@ -90,7 +79,6 @@ void TeardownModules() noexcept {
     while (startedCount > 0) {
         --startedCount;
         const Module &module = moduleTable[static_cast<std::size_t>(startedCount)];
-        detail::Trace({TraceEvent::ModuleTeardown, module.name, nullptr, 0});
         if (module.teardown != nullptr) {
             try {
                 module.teardown();
@@ -109,21 +97,20 @@ void Halt(int code) {
     exitCode = code;
     RunExitProcsToTheEnd();
     TeardownModules();
-    EndProcess(exitCode);
+    EndThisRun(exitCode);
 }
 
 void RunError(int code, std::string_view detail) {
     exitCode = code;
     TeardownModules();
     RunExitProcsToTheEnd();
-    detail::Trace({TraceEvent::RunErrorShown, {}, nullptr, code});
     if (runErrorBox != nullptr) {
         try {
             runErrorBox(code, detail);
         } catch (...) {
         }
     }
-    EndProcess(exitCode);
+    EndThisRun(exitCode);
 }
 
 void SetRunErrorBox(RunErrorBox box) noexcept {
@@ -141,18 +128,6 @@ void ShowApplicationError(const std::exception &error) noexcept {
         } catch (...) {
         }
     }
-}
-
-void ThrowProcessEnded(int code) {
-    throw ProcessEnded{code};
-}
-
-void SetProcessEndForTesting(ProcessEnd end) noexcept {
-    processEnd = end;
-}
-
-void SetTraceForTesting(TraceHook hook) noexcept {
-    traceHook = hook;
 }
 
 void SetExceptionReporter(ExceptionReporter reporter) noexcept {

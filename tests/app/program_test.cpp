@@ -1,6 +1,7 @@
-// The program's ways out, run as separate processes: the test-only probe
-// (the program's libraries with every step traced) for the order of the exit
-// routines and teardowns and for the failure paths, and the real kelvaro.
+// The program's ways out, run as separate processes: the probe (the program
+// composed of its own parts with every step traced, or with a part that
+// fails) for the order of the exit routines and teardowns and for the
+// failure paths.
 #include <QProcess>
 #include <QtTest>
 
@@ -68,7 +69,6 @@ private slots:
                            "teardown TevrinNetUnitNet (Form1 none, NetStatus \"\")",
                            "teardown Platform" + kNoneEmpty,
                            "exit routine of TevrinNetUnitNet" + kNoneEmpty,
-                           "run error 217",
                            "box: Error: Runtime error 217: *",
                            "end 217"};
         QStringList windowFails = kStartup + built;

@@ -1,11 +1,12 @@
 // The calculator window driven as a user drives it: controls found by name,
 // typed into with QTest::keyClicks, clicked with QTest::mouseClick.
+#include "kelvaro/Dialogs.h"
 #include "kelvaro/Forms.h"
 #include "kelvaro/Unit1.h"
 #include "kelvaro/WebLink.h"
 #include "kelvaro/exitprocs.h"
 #include "kelvaro/guard.h"
-#include "kelvaro/modules.h"
+#include "kelvaro/regional.h"
 #include "kelvaro/state.h"
 
 #include <QApplication>
@@ -57,10 +58,10 @@ private:
     QTimer timer_;
 };
 
+// How the window under test ends the program: it records the exit code.
 int endedWith = -1;
 void RecordEnd(int code) {
     endedWith = code;
-    rtl::ThrowProcessEnded(code);
 }
 
 QLocale germanLocale() {
@@ -117,22 +118,17 @@ class WindowTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        forms::SetTitle(QStringLiteral("Kelvaro"));
-        forms::WatchLocaleChanges(qApp);
-        rtl::SetProcessEndForTesting(&RecordEnd);
-    }
+    void initTestCase() { forms::SetTitle(QStringLiteral("Kelvaro")); }
 
     void init() {
         PtTyp = 0;
         SetNumberFormat(".", ",");
-        rtl::SetExceptionReporter(&forms::ShowException);
-        form = std::make_unique<TForm1>();
+        rtl::SetExceptionReporter(&dialogs::ShowException);
+        form = std::make_unique<TForm1>(&RecordEnd);
     }
 
     void cleanup() {
         form.reset();
-        forms::SetLocaleSourceForTesting(nullptr);
         rtl::SetExceptionReporter(nullptr);
         rtl::RunExitProcs();
     }
@@ -392,7 +388,7 @@ private slots:
         QTest::keyClicks(Edit("LabeledEditT"), "25.5");
         QCOMPARE(Edit("LabeledEditRout")->text(), QStringLiteral("1099.30"));
 
-        forms::SetLocaleSourceForTesting(&germanLocale);
+        const std::unique_ptr<QObject> watcher(forms::WatchLocaleChanges(qApp, &germanLocale));
         QEvent change(QEvent::LocaleChange);
         QCoreApplication::sendEvent(qApp, &change);
         QCOMPARE(NumberFormat().decimalSeparator, ',');
@@ -438,16 +434,13 @@ private slots:
         QCOMPARE(catcher.urls.size(), 4);
     }
 
-    void endeEndsAtOnceWithExitCodeZero() {
+    // What the end does (exit routines, teardown, exit code) is the
+    // program's; the window only asks for it, with 0.
+    void endeEndsTheProgramWithExitCodeZero() {
         ShowAndActivate();
-        static QStringList exitRoutines;
-        exitRoutines.clear();
-        rtl::AddExitProc([] { exitRoutines << "first"; });
-        rtl::AddExitProc([] { exitRoutines << "second"; });
         endedWith = -1;
         QTest::mouseClick(Control("ButtonEnde"), Qt::LeftButton);
         QCOMPARE(endedWith, 0);
-        QCOMPARE(exitRoutines, (QStringList{"second", "first"}));
     }
 
     // ---- Layout -------------------------------------------------------------

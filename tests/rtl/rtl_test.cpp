@@ -1,5 +1,6 @@
-// The run-time shell's sequences, recorded step by step with the process end
-// replaced by one that throws rtl::ProcessEnded.
+// The run-time shell's sequences, recorded step by step. The shell is started
+// with a process end of the test's own, which records the code and leaves
+// through an exception that only this test knows.
 #include "kelvaro/guard.h"
 #include "kelvaro/modules.h"
 
@@ -53,10 +54,13 @@ void RecordBox(int code, std::string_view detail) {
     Record("box " + std::to_string(code) + " " + std::string(detail));
 }
 
-void RecordEnd(const rtl::TraceEvent &event) {
-    if (event.kind == rtl::TraceEvent::ProcessEnd) {
-        Record("end " + std::to_string(event.code));
-    }
+struct Ended {
+    int exitCode;
+};
+
+void RecordEnd(int code) {
+    Record("end " + std::to_string(code));
+    throw Ended{code};
 }
 
 constexpr rtl::Module kOrdinary[] = {{"A", &StartA, &DownA},
@@ -73,16 +77,12 @@ protected:
     void SetUp() override {
         trace.clear();
         reported.clear();
-        rtl::SetProcessEndForTesting(&rtl::ThrowProcessEnded);
-        rtl::SetTraceForTesting(&RecordEnd);
         rtl::SetRunErrorBox(&RecordBox);
         rtl::SetExceptionReporter([](std::string_view message) { reported = message; });
     }
     void TearDown() override {
         rtl::TeardownModules();
         rtl::RunExitProcs();
-        rtl::SetProcessEndForTesting(nullptr);
-        rtl::SetTraceForTesting(nullptr);
         rtl::SetRunErrorBox(nullptr);
         rtl::SetExceptionReporter(nullptr);
     }
@@ -91,7 +91,7 @@ protected:
     template <class Work> int ExitCodeOf(Work work) {
         try {
             work();
-        } catch (const rtl::ProcessEnded &ended) {
+        } catch (const Ended &ended) {
             return ended.exitCode;
         }
         ADD_FAILURE() << "the process did not end";
@@ -100,7 +100,7 @@ protected:
 };
 
 TEST_F(RunTimeShell, HaltRunsExitRoutinesLastFirstThenTearsDownInReverse) {
-    rtl::StartModules(kOrdinary);
+    rtl::StartModules(kOrdinary, &RecordEnd);
     EXPECT_EQ(rtl::StartedModuleCount(), 4);
     EXPECT_EQ(ExitCodeOf([] { rtl::Halt(0); }), 0);
     EXPECT_EQ(trace, (std::vector<std::string>{"start A", "start B", "start C", "exit C", "exit B",
@@ -110,7 +110,7 @@ TEST_F(RunTimeShell, HaltRunsExitRoutinesLastFirstThenTearsDownInReverse) {
 }
 
 TEST_F(RunTimeShell, FailedStartupTearsDownTheStartedModulesThenRunsExitRoutinesAndEnds217) {
-    EXPECT_EQ(ExitCodeOf([] { rtl::StartModules(kFailing); }), 217);
+    EXPECT_EQ(ExitCodeOf([] { rtl::StartModules(kFailing, &RecordEnd); }), 217);
     // The failing module is counted, so it is torn down too; C never starts.
     EXPECT_EQ(trace, (std::vector<std::string>{"start A", "start B", "start F", "down F", "down B",
                                                "down A", "exit F", "exit B",
@@ -119,6 +119,7 @@ TEST_F(RunTimeShell, FailedStartupTearsDownTheStartedModulesThenRunsExitRoutines
 }
 
 TEST_F(RunTimeShell, AThrowingExitRoutineDoesNotStopTheOthers) {
+    rtl::StartModules({}, &RecordEnd);
     rtl::AddExitProc([] { Record("exit 1"); });
     rtl::AddExitProc([] { throw std::runtime_error("broken"); });
     rtl::AddExitProc([] { Record("exit 3"); });
@@ -126,7 +127,7 @@ TEST_F(RunTimeShell, AThrowingExitRoutineDoesNotStopTheOthers) {
     EXPECT_EQ(trace, (std::vector<std::string>{"exit 3", "exit 1", "end 5"}));
 }
 
-TEST_F(RunTimeShell, GuardReportsTheMessageAndSwallowsTheTestEnd) {
+TEST_F(RunTimeShell, GuardReportsTheMessage) {
     rtl::Guarded([] {
         throw std::overflow_error("Gleitkomma\xC3\xBC"
                                   "berlauf");
@@ -135,10 +136,6 @@ TEST_F(RunTimeShell, GuardReportsTheMessageAndSwallowsTheTestEnd) {
                         "berlauf");
     rtl::Guarded([] { throw 42; });
     EXPECT_EQ(reported, "Unbekannte Ausnahme");
-    reported.clear();
-    rtl::Guarded([] { rtl::Halt(0); });
-    EXPECT_EQ(reported, "");
-    EXPECT_EQ(trace, (std::vector<std::string>{"end 0"}));
 }
 
 } // namespace

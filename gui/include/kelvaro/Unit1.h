@@ -22,6 +22,7 @@
 #pragma once
 
 #include "kelvaro/controls.h"
+#include "kelvaro/modules.h"
 
 #include <QPushButton>
 #include <QScrollArea>
@@ -32,7 +33,11 @@ namespace kelvaro {
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget *parent = nullptr);
+    // How "Ende" ends the program: the immediate end of the run-time shell,
+    // which never returns.
+    using EndProgram = void (*)(int exitCode);
+
+    explicit TForm1(EndProgram endProgram = &rtl::Halt, QWidget *parent = nullptr);
     ~TForm1() override;
 
     // The controls, in the order of the window's description. Each one's
@@ -72,10 +77,6 @@ public:
     // True once FormActivate has run.
     bool Activated() const { return activated_; }
 
-    // Makes the next construction of a TForm1 throw, as when the system's
-    // window resources have run out. For tests of the program's failure path.
-    static void FailNextCreationForTesting();
-
     // The requested outer geometry: frame and caption bar included.
     static constexpr QPoint kPosition{1356, 62};
     static constexpr QSize kOuterSize{338, 330};
@@ -89,6 +90,7 @@ private:
 
     QScrollArea *scrollArea_;
     QWidget *clientArea_;
+    EndProgram endProgram_;
     bool activated_ = false;
 };
 
@@ -101,7 +103,3 @@ QFont WindowFont(int pixelSize, bool bold = false);
 QFont ArialBoldFont(int pixelSize);
 
 } // namespace kelvaro
-
-// Registers the window's pictures (the photo and the program's icon) with
-// Qt's resource system. Called before they are first read; safe to repeat.
-void KelvaroInitArt();

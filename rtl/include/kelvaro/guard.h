@@ -10,8 +10,6 @@
 // both stop, and only the outermost guard reports.
 #pragma once
 
-#include "kelvaro/modules.h"
-
 #include <exception>
 #include <string_view>
 #include <utility>
@@ -30,13 +28,10 @@ void SetExceptionReporter(ExceptionReporter reporter) noexcept;
 void ReportException(std::string_view message) noexcept;
 
 // Runs `work()`. An exception derived from std::exception is reported with its
-// what(); any other exception is reported as "Unbekannte Ausnahme". A
-// ProcessEnded (thrown only by the process end that tests install) ends the
-// handling quietly: for the program the process has ended.
+// what(); any other exception is reported as "Unbekannte Ausnahme".
 template <class Work> void Guarded(Work &&work) noexcept {
     try {
         std::forward<Work>(work)();
-    } catch (const ProcessEnded &) {
     } catch (const std::exception &error) {
         ReportException(error.what());
     } catch (...) {

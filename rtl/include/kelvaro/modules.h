@@ -9,9 +9,10 @@
 // with the exit code. Nothing here knows about widgets: the error boxes are
 // shown through hooks that the platform module installs.
 //
-// The final end of the process is a hook too, so that every path can be
-// driven inside a test process; in the program it is std::_Exit after the
-// standard streams have been flushed.
+// How the process finally ends is part of the program's composition: the
+// program passes EndProcess to StartModules, and a program built for a test
+// may pass its own (one that records the code and leaves through an
+// exception of its own, for instance).
 #pragma once
 
 #include "kelvaro/exitprocs.h"
@@ -34,12 +35,20 @@ inline constexpr int kRunErrorStartup = 217;
 // The exit code after an exception that escaped the program body.
 inline constexpr int kExitApplicationError = 1;
 
+// The final end of the process: must not return (if it does, the process
+// ends through EndProcess anyway).
+using ProcessEnd = void (*)(int exitCode);
+
+// The program's own end: flushes the standard streams and calls std::_Exit.
+[[noreturn]] void EndProcess(int exitCode);
+
 // Runs the start-up routines of `table` in order, counting each module before
-// its start-up runs. The table must outlive the process (a static array). If
-// a start-up throws, RunError(217) follows with the exception's message: it
+// its start-up runs, and keeps `end` as the way every later ending of this run
+// ends the process. The table must outlive the run (a static array). If a
+// start-up throws, RunError(217) follows with the exception's message: it
 // does not return. Calling StartModules again before TeardownModules is a
 // programming error (it aborts).
-void StartModules(std::span<const Module> table);
+void StartModules(std::span<const Module> table, ProcessEnd end = &EndProcess);
 
 // The number of modules whose start-up has begun and that are not yet torn down.
 int StartedModuleCount() noexcept;
@@ -53,7 +62,8 @@ int ExitCode() noexcept;
 
 // The immediate end of the program: sets the exit code to `exitCode`, runs the
 // exit routines, tears the started modules down and ends the process. Never
-// returns. An exception thrown by an exit routine is ignored.
+// returns. An exception thrown by an exit routine is ignored. The process
+// ends through the ProcessEnd given to StartModules (EndProcess before that).
 [[noreturn]] void Halt(int exitCode);
 
 // The run error at a failed module start-up: tears the started modules down
@@ -73,30 +83,5 @@ void SetRunErrorBox(RunErrorBox box) noexcept;
 using ApplicationErrorBox = void (*)(const std::exception &error);
 void SetApplicationErrorBox(ApplicationErrorBox box) noexcept;
 void ShowApplicationError(const std::exception &error) noexcept;
-
-// ---- Test seams -------------------------------------------------------------
-
-// Thrown by ThrowProcessEnded, the process end that tests install: it carries
-// the exit code out of Halt or RunError to the test. The exception guard
-// (guard.h) lets the program's handling end quietly when it meets it.
-struct ProcessEnded {
-    int exitCode;
-};
-[[noreturn]] void ThrowProcessEnded(int exitCode);
-
-// Replaces the final end of the process. The hook must not return (if it does,
-// the process ends for real). Null restores std::_Exit.
-using ProcessEnd = void (*)(int exitCode);
-void SetProcessEndForTesting(ProcessEnd end) noexcept;
-
-// One step of the start-up and shut-down sequences, for tests that record it.
-struct TraceEvent {
-    enum Kind { ModuleStartup, ModuleTeardown, ExitProcRun, RunErrorShown, ProcessEnd } kind;
-    std::string_view module; // ModuleStartup, ModuleTeardown
-    ExitProc exitProc;       // ExitProcRun: the routine about to run
-    int code;                // RunErrorShown, ProcessEnd
-};
-using TraceHook = void (*)(const TraceEvent &event);
-void SetTraceForTesting(TraceHook hook) noexcept;
 
 } // namespace kelvaro::rtl
