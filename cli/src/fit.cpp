@@ -75,6 +75,13 @@ std::variant<TFit, std::string> FitCurve(std::span<const TCalibrationPoint> poin
     fit.curve.k.a = x(1) / (r0 * kScale);
     fit.curve.k.b = x(2) / (r0 * kScale * kScale);
     fit.curve.k.c = withC ? x(3) / (r0 * kScale * kScale * kScale * kScale) : 0.0L;
+    const auto [lowest, highest] = std::minmax_element(
+        points.begin(), points.end(),
+        [](const TCalibrationPoint &p, const TCalibrationPoint &q) { return p.t < q.t; });
+    if (!RisesOver(fit.curve.k, lowest->t, highest->t)) {
+        return "the fitted curve does not rise over the points' temperatures: the points are "
+               "not those of a platinum sensor";
+    }
     for (const TCalibrationPoint &p : points) {
         const Extended ohms = p.r - Resistance(fit.curve, p.t);
         fit.residualOhms.push_back(ohms);

@@ -207,6 +207,7 @@ TEST(Fit, RefusesPointsThatCannotDetermineTheCurve) {
         {"a third field", "0 100\n100 138.5055 1\n200 175.856\n", "line 2:"},
         {"outside the range", "0 100\n900 400\n200 175.856\n", "outside"},
         {"no platinum sensor", "0 -1\n100 -2\n200 -3\n", "R0 is not above 0"},
+        {"a falling curve", "0 100\n100 90\n200 80\n", "does not rise"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
