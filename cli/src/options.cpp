@@ -279,27 +279,31 @@ bool FinishOutput(TOutBuffer &out, std::ostream &err) {
     return true;
 }
 
-std::string_view TResultText::Of(Extended value) {
-    if (!window_) {
-        std::int64_t n = 0;
-        if (!RoundedScaled(value, digits_, n)) {
-            known_ = false;
-            return {buffer_, WriteRounded(value, digits_, format_.decimalSeparator, buffer_)};
-        }
-        if (!known_ || n != rounded_) {
-            length_ = WriteScaled(n, digits_, format_.decimalSeparator, buffer_);
-            rounded_ = n;
-            known_ = true;
-        }
-        return {buffer_, length_};
-    }
-    const auto stored = static_cast<double>(value);
-    if (!known_ || stored != windowValue_) {
-        windowText_ = NumberToFixedText(stored, kResultPrecision, kResultDecimals, format_);
-        windowValue_ = stored;
+std::string_view TResultText::Update(Extended value) {
+    if (window_) {
+        windowValue_ = static_cast<double>(value);
+        windowText_ = NumberToFixedText(windowValue_, kResultPrecision, kResultDecimals, format_);
         known_ = true;
+        return windowText_;
     }
-    return windowText_;
+    std::int64_t n = 0;
+    if (!RoundedScaled(value, digits_, n)) {
+        known_ = false;
+        return {buffer_, WriteRounded(value, digits_, format_.decimalSeparator, buffer_)};
+    }
+    length_ = WriteScaled(n, digits_, format_.decimalSeparator, buffer_);
+    // A thousandth of a unit from each halfway point: far more than the
+    // rounding's tolerance (2^-56 of the value) and the bounds' own error
+    // while n stays below 2^40.
+    constexpr std::int64_t kCachedBelow = std::int64_t{1} << 40;
+    known_ = n < kCachedBelow && n > -kCachedBelow;
+    Extended scale = 1.0L;
+    for (int i = 0; i < digits_; ++i) {
+        scale *= 10.0L;
+    }
+    low_ = (static_cast<Extended>(n) - 0.499L) / scale;
+    high_ = (static_cast<Extended>(n) + 0.499L) / scale;
+    return {buffer_, length_};
 }
 
 int ResultWidth(std::string_view header, const TSettings &settings, Extended largest,

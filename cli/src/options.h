@@ -135,16 +135,27 @@ class TResultText {
 public:
     explicit TResultText(const TSettings &settings)
         : window_(settings.window), digits_(settings.digits), format_(settings.format) {}
-    std::string_view Of(Extended value);
+    std::string_view Of(Extended value) {
+        if (known_ && (window_ ? static_cast<double>(value) == windowValue_
+                               : value > low_ && value < high_)) {
+            return window_ ? std::string_view(windowText_) : std::string_view(buffer_, length_);
+        }
+        return Update(value);
+    }
 
 private:
+    std::string_view Update(Extended value);
+
     bool window_;
     int digits_;
     NumberFormatSettings format_;
     // The last text, kept: a fine table repeats each result over many rows.
     std::string windowText_;
     double windowValue_ = 0.0;
-    std::int64_t rounded_ = 0;
+    // Values strictly between these round to the number in buffer_, well
+    // clear of the halfway points and their tolerance.
+    Extended low_ = 0.0L;
+    Extended high_ = 0.0L;
     bool known_ = false;
     char buffer_[kMaxNumberText];
     std::size_t length_ = 0;
