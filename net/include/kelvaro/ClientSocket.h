@@ -77,6 +77,7 @@ void SetSocketStartupFailsForTesting(bool fails) noexcept;
 // The Windows Sockets number for a system error number (errno). Never 0.
 int WinSockErrorCode(int systemError) noexcept;
 
+// A name kept from the legacy program: see the glossary in docs/ARCHITECTURE.md.
 class TClientSocket : public QObject {
     Q_OBJECT
 
