@@ -132,16 +132,8 @@ int WinSockErrorCode(int systemError) noexcept {
     }
 }
 
-namespace {
-bool socketStartupFails = false;
-} // namespace
-
-void SetSocketStartupFailsForTesting(bool fails) noexcept {
-    socketStartupFails = fails;
-}
-
 TClientSocket::TClientSocket(QObject *owner) : QObject(owner) {
-    if (socketStartupFails || QCoreApplication::instance() == nullptr ||
+    if (QCoreApplication::instance() == nullptr ||
         QAbstractEventDispatcher::instance() == nullptr) {
         throw ESocketError("Windows socket error: no event loop to report socket events (10091)");
     }

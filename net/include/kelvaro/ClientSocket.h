@@ -69,11 +69,6 @@ inline constexpr int kWsaConnectionReset = 10054;
 inline constexpr int kWsaTimedOut = 10060;
 inline constexpr int kWsaHostNotFound = 11001;
 
-// Makes every later construction of TClientSocket fail with ESocketError
-// (true), or lets it succeed again (false, the default). Kept only until the
-// program's probe builds its failing network unit from the parts.
-void SetSocketStartupFailsForTesting(bool fails) noexcept;
-
 // The Windows Sockets number for a system error number (errno). Never 0.
 int WinSockErrorCode(int systemError) noexcept;
 
