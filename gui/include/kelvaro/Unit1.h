@@ -93,7 +93,6 @@ private:
     bool showingModel_ = false;
     EndProgram endProgram_;
     bool activated_ = false;
-    bool outerSizeApplied_ = false;
 };
 
 // The program's main window; null until the program creates it.
