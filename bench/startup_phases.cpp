@@ -9,9 +9,9 @@
 #include "Kelvaro.h"
 #include "kelvaro/Forms.h"
 #include "kelvaro/Unit1.h"
+#include "resident.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QProcess>
@@ -32,25 +32,12 @@ std::int64_t NowNs() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-double RssMiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-        }
-    }
-    return 0;
-}
-
 std::int64_t last = 0;
 
 // One line per phase: name, milliseconds, resident MiB after it.
 void Phase(const char *name) {
     const std::int64_t now = NowNs();
-    std::printf("%s\t%.3f\t%.2f\n", name, static_cast<double>(now - last) / 1e6, RssMiB());
+    std::printf("%s\t%.3f\t%.2f\n", name, static_cast<double>(now - last) / 1e6, ResidentMiB());
     last = now;
 }
 
