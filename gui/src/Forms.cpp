@@ -16,6 +16,7 @@ char appName[] = "kelvaro";
 char *appArgv[] = {appName, nullptr};
 
 std::vector<QPointer<QWidget>> ownedForms;
+QString applicationTitle;
 
 } // namespace
 
@@ -23,12 +24,15 @@ std::unique_ptr<QApplication> NewApplication() {
     return std::make_unique<QApplication>(appArgc, appArgv);
 }
 
+// Kept here rather than as Qt's application display name: Qt appends that
+// name to every window title that does not end with it ("Anwendungsfehler —
+// Kelvaro"), and the boxes must carry exactly their captions.
 void SetTitle(const QString &title) {
-    QGuiApplication::setApplicationDisplayName(title);
+    applicationTitle = title;
 }
 
 QString Title() {
-    return QGuiApplication::applicationDisplayName();
+    return applicationTitle;
 }
 
 void AdoptForm(QWidget *form) {

@@ -5,6 +5,7 @@
 #include "kelvaro/extended.h"
 #include "kelvaro/guard.h"
 #include "kelvaro/numtext.h"
+#include "kelvaro/placement.h"
 #include "kelvaro/sensor.h"
 #include "kelvaro/state.h"
 
@@ -12,7 +13,6 @@
 #include <QEvent>
 #include <QImageReader>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <string>
 
@@ -107,8 +107,7 @@ TForm1::TForm1(EndProgram endProgram, QWidget *parent)
     // The first tab stop holds the focus when the window first activates.
     LabeledEditPTtyp->setFocus(Qt::ActiveWindowFocusReason);
 
-    move(kPosition);
-    resize(kOuterSize);
+    placement::KeepOuterGeometry(this, QRect(kPosition, kOuterSize));
 }
 
 TForm1::~TForm1() {
@@ -223,16 +222,6 @@ void TForm1::ConnectHandlers() {
 
 bool TForm1::event(QEvent *event) {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::Show && !outerSizeApplied_) {
-        // The requested size includes the frame, which is known only once
-        // the window system has the window.
-        outerSizeApplied_ = true;
-        if (const QWindow *window = windowHandle()) {
-            const QMargins frame = window->frameMargins();
-            resize(kOuterSize.width() - frame.left() - frame.right(),
-                   kOuterSize.height() - frame.top() - frame.bottom());
-        }
-    }
     if (event->type() == QEvent::WindowActivate && !activated_) {
         // Qt sends WindowActivate at every activation; the window's own
         // activation event fires only at the first.

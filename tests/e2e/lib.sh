@@ -1,8 +1,9 @@
 # The end-to-end tests' way of meeting the real kelvaro as a user does: on
-# its own virtual X screen (Xvfb, 1920 x 1080, 96 dpi, no window manager),
-# found by its title, clicked and typed into with xdotool, its fields read
-# through the clipboard (click, select all, copy) with xclip, and its status
-# label and error box compared with reference screenshots (ImageMagick).
+# its own virtual X screen (Xvfb, 96 dpi; 1920 x 1080 and no window manager
+# unless the environment asks for others), found by its title, clicked and
+# typed into with xdotool, its fields read through the clipboard (click,
+# select all, copy) with xclip, and its status label and error box compared
+# with reference screenshots (ImageMagick).
 #
 # A test sources this file with its own arguments:
 #     source "$(dirname "$0")/lib.sh" "$@"    # <kelvaro> <wm_message>
@@ -13,18 +14,25 @@
 # writes what the test sees as the new references instead of comparing.
 # KELVARO_E2E_LAUNCHER runs the program through a tool (e.g. valgrind), and
 # KELVARO_E2E_PATIENCE (seconds, default 20) is how long the tests wait for
-# the window to show and for the program to end.
+# the window to show and for the program to end. KELVARO_E2E_SIZE (e.g.
+# 1366x768) is the size of the virtual screen, and KELVARO_E2E_WM (openbox or
+# xfwm4) a window manager that runs on it; xfwm4 keeps its settings behind a
+# D-Bus session, which the test then gets of its own.
 
 if [[ $# -lt 2 ]]; then
     echo "usage: $0 <kelvaro> <wm_message>" >&2
     exit 2
 fi
+WM=${KELVARO_E2E_WM:-}
+SCREEN_SIZE=${KELVARO_E2E_SIZE:-1920x1080}
 if [[ -z ${KELVARO_E2E_SCREEN:-} ]]; then
     export KELVARO_E2E_SCREEN=1
+    session=()
+    [[ $WM == xfwm4 ]] && session=(dbus-run-session --)
     # -a picks a free display from a random start, so that tests that run
     # at the same time on this machine rarely try the same number.
     exec xvfb-run -a -n $((100 + RANDOM % 800)) \
-        -s "-screen 0 1920x1080x24 -dpi 96 -nolisten tcp" "$0" "$@"
+        -s "-screen 0 ${SCREEN_SIZE}x24 -dpi 96 -nolisten tcp" "${session[@]}" "$0" "$@"
 fi
 
 set -uo pipefail
@@ -39,6 +47,7 @@ PATIENCE=${KELVARO_E2E_PATIENCE:-20}
 read -r -a LAUNCHER <<<"${KELVARO_E2E_LAUNCHER:-}"
 PID=
 WINDOW=
+WM_PID=
 failures=0
 
 # Client rectangles (left top width height) of the controls the tests use.
@@ -65,9 +74,12 @@ KNOWN_WARNINGS=(
 )
 
 e2e_cleanup() {
-    if [[ -n $PID ]] && kill -0 "$PID" 2>/dev/null; then
-        kill "$PID" 2>/dev/null
-    fi
+    local pid
+    for pid in "$PID" "$WM_PID"; do
+        if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
+            kill "$pid" 2>/dev/null
+        fi
+    done
     rm -rf "$WORK"
 }
 trap e2e_cleanup EXIT
@@ -92,6 +104,82 @@ e2e_finish() {
     exit 0
 }
 
+# Runs `command...` every 50 ms until it succeeds; fails after PATIENCE s.
+wait_for() {
+    local i
+    for ((i = 0; i < PATIENCE * 20; ++i)); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# True once a window manager has taken the screen: it names its check window
+# on the root window.
+wm_running() {
+    xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q '# 0x'
+}
+
+# Starts the window manager that KELVARO_E2E_WM names, if any, and waits
+# until it has taken the screen. openbox reads a copy of its configuration
+# in the test's own directory, so that a test can change it.
+start_window_manager() {
+    case $WM in
+    '') return ;;
+    openbox)
+        cp /etc/xdg/openbox/rc.xml "$WORK/openbox-rc.xml"
+        openbox --config-file "$WORK/openbox-rc.xml" >"$WORK/wm.log" 2>&1 &
+        ;;
+    xfwm4) xfwm4 --compositor=off >"$WORK/wm.log" 2>&1 & ;;
+    *) die "unknown window manager \"$WM\"" ;;
+    esac
+    WM_PID=$!
+    wait_for wm_running || die "$WM did not take the screen within $PATIENCE s"
+    # It names its check window early in its start; once it answers a
+    # request, it manages new windows.
+    "$WM_MESSAGE" wm-sync || die "$WM does not answer"
+}
+
+# The extents of the frame that the window manager drew around a window, as
+# "left right top bottom"; "0 0 0 0" when it has set none.
+frame_extents() {
+    local line
+    line=$(xprop -id "$1" -notype _NET_FRAME_EXTENTS 2>/dev/null)
+    if [[ $line =~ =\ *([0-9]+),\ *([0-9]+),\ *([0-9]+),\ *([0-9]+) ]]; then
+        echo "${BASH_REMATCH[*]:1}"
+    else
+        echo "0 0 0 0"
+    fi
+}
+
+# The client area of a window on the screen, as "x y width height".
+client_geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+                             /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }'
+}
+
+# A window's outer rectangle, frame included, as "x y width height": its
+# client area grown by the frame's extents.
+outer_geometry() {
+    local x y w h left right top bottom
+    read -r x y w h <<<"$(client_geometry "$1")"
+    read -r left right top bottom <<<"$(frame_extents "$1")"
+    echo "$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
+}
+
+# The program window's outer rectangle.
+window_geometry() {
+    outer_geometry "$WINDOW"
+}
+
+# Checks that the window's outer rectangle becomes `expected` ("x y width
+# height"), waiting for the window manager to settle it.
+expect_geometry() {
+    local what=$1 expected=$2
+    wait_for eval '[[ $(window_geometry) == "$expected" ]]' ||
+        fail "$what: the window's outer rectangle is $(window_geometry), expected $expected"
+}
+
 # Starts the program as a user would, with the environment assignments
 # given (e.g. LC_ALL=de_DE.UTF-8), and waits for its window titled "Kelvaro".
 e2e_start() {
@@ -106,13 +194,6 @@ e2e_start() {
     [[ -n $WINDOW ]] || die "no visible window titled Kelvaro within $PATIENCE s"
 }
 
-# The window's position and size on the screen, as "x y width height".
-window_geometry() {
-    local X Y WIDTH HEIGHT
-    eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
-    echo "$X $Y $WIDTH $HEIGHT"
-}
-
 # Gives the window the input focus: its first activation.
 activate() {
     xdotool windowfocus --sync "$WINDOW"
@@ -123,13 +204,22 @@ sync_window() {
     "$WM_MESSAGE" sync "$WINDOW" || die "the program does not answer"
 }
 
-# Clicks the middle of a control, then presses the keys given, if any.
+# Clicks the middle of a control, then presses the keys given, if any. The
+# point is found on the screen: xdotool's own window-relative moves miss by
+# the frame in a window that a window manager has framed. A window manager
+# looks at each click before it passes it on; the keys wait for that.
 click() {
-    local x y w h control=$1
+    local x y w h left top control=$1
     shift
     read -r x y w h <<<"${CONTROL[$control]}"
-    xdotool mousemove --window "$WINDOW" $((x + w / 2)) $((y + h / 2)) click --delay 0 1 \
-        ${1:+key --delay 0 "$@"}
+    read -r left top _ <<<"$(client_geometry "$WINDOW")"
+    xdotool mousemove $((left + x + w / 2)) $((top + y + h / 2)) click --delay 0 1
+    if [[ -n $WM ]]; then
+        "$WM_MESSAGE" wm-sync || die "$WM does not answer"
+    fi
+    if (($# > 0)); then
+        key "$@"
+    fi
 }
 
 # Presses keys (xdotool key syntax), with no pause between them.
@@ -290,3 +380,5 @@ expect_exit() {
         ((known)) || fail "$how: standard error: $line"
     done <"$WORK/stderr"
 }
+
+start_window_manager

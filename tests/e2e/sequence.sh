@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The worked sequence of the calculator window, played on the real kelvaro as
 # a user plays it, each row checked in all five fields and the status label;
-# then "Ende" ends the program with exit status 0.
+# then "Ende" ends the program with exit status 0. Under a window manager
+# (KELVARO_E2E_WM) the window manager gives the first focus, and leaving the
+# window for another one, minimising and restoring it change nothing: the
+# first activation happens once.
 # Usage: sequence.sh <kelvaro> <wm_message>
 source "$(dirname "$0")/lib.sh" "$@"
 
@@ -12,17 +15,23 @@ e2e_start LC_ALL=C.UTF-8
 geometry=$(window_geometry)
 [[ $geometry == "1356 62 338 330" ]] || fail "window at/size $geometry, expected 1356 62 338 330"
 
-# 0: shown, not yet active. Reading a field would mean clicking it, which
-# activates the window, so this row is read from the screen alone (the
-# status first: it waits for the window to be painted).
-expect_status "0" "LabelPTok"
-for field in LabeledEditPTtyp LabeledEditT LabeledEditR LabeledEditRout LabeledEditTout; do
-    looks_empty "$field" || fail "0: $field is not empty before the first activation"
-done
+if [[ -z $WM ]]; then
+    # 0: shown, not yet active. Reading a field would mean clicking it, which
+    # activates the window, so this row is read from the screen alone (the
+    # status first: it waits for the window to be painted).
+    expect_status "0" "LabelPTok"
+    for field in LabeledEditPTtyp LabeledEditT LabeledEditR LabeledEditRout LabeledEditTout; do
+        looks_empty "$field" || fail "0: $field is not empty before the first activation"
+    done
+    activate
+else
+    # A window manager gives the new window the focus itself.
+    wait_for eval '[[ $(xdotool getwindowfocus) == "$WINDOW" ]]' ||
+        fail "1: $WM did not give the window the focus"
+fi
 
 # 1: the first activation selects Pt1000; the type field has the focus with
 # its whole text selected, so a plain Ctrl+C copies "1000".
-activate
 marker=$(clipboard_marker)
 key ctrl+c
 sync_window
@@ -58,6 +67,22 @@ expect_row "8 temperature changed to 50" "200" "50" "" "692.53" "-999.00" "PT-Ty
 
 append LabeledEditPTtyp 0
 expect_row "9 a 0 appended to the type" "" "50" "" "692.53" "-999.00" "PT-Typ falsch"
+
+if [[ -n $WM ]]; then
+    # With the type field empty, a second activation would show: it puts
+    # 1000 into it.
+    xmessage -name other -geometry +10+10 other >/dev/null 2>&1 &
+    other_pid=$!
+    other=$(timeout "$PATIENCE" xdotool search --sync --onlyvisible --classname '^other$' |
+        head -n 1)
+    xdotool windowactivate --sync "$other"
+    xdotool windowactivate --sync "$WINDOW"
+    expect_row "9 after another window had the focus" "" "50" "" "692.53" "-999.00" "PT-Typ falsch"
+    xdotool windowminimize --sync "$WINDOW"
+    xdotool windowactivate --sync "$WINDOW"
+    expect_row "9 after minimising and restoring" "" "50" "" "692.53" "-999.00" "PT-Typ falsch"
+    kill "$other_pid"
+fi
 
 click LabeledEditPTtyp
 type_keys 1000

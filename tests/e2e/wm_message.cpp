@@ -1,10 +1,17 @@
 // The two messages a window manager sends to a client window, for the
-// end-to-end tests, which run on a bare X server without a window manager:
+// end-to-end tests that run on a bare X server without a window manager, and
+// the request that makes a running window manager close a window:
 //
 //   wm_message close <window>   the close request (WM_PROTOCOLS/WM_DELETE_WINDOW),
 //                               as the window's close box sends it
 //   wm_message sync <window>    returns once the client has handled every
 //                               event sent to it before the call
+//   wm_message ask-close <window>
+//                               asks the window manager to close the window
+//                               (_NET_CLOSE_WINDOW), as a task bar does; the
+//                               window manager then sends the close request
+//   wm_message wm-sync          returns once the window manager has handled
+//                               every event that reached it before the call
 //
 // sync pings the client twice with _NET_WM_PING and waits for each answer.
 // A client answers a ping while it reads its queue of X events, and hands the
@@ -76,11 +83,76 @@ bool AwaitPong(Display *display, Atom ping, long token) {
     return false;
 }
 
+// Asks the window manager, through the root window, to close `window`.
+void AskToClose(Display *display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2; // from a pager or task bar: a user's direct request
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+}
+
 } // namespace
 
+// Returns once the window manager has handled every event that reached it
+// before the call (a click that it passes on to the client after looking at
+// it, for instance): asks it for the frame extents of a window of our own
+// that is never mapped, which it answers in the order of its events. A
+// window manager that is still starting may drop the request; it is sent
+// again every half second.
+bool SyncWithWindowManager(Display *display) {
+    const Window probe =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, probe, PropertyChangeMask);
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    const Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    auto resend = Clock::now();
+    while (Clock::now() < deadline) {
+        if (Clock::now() >= resend) {
+            XEvent message{};
+            message.xclient.type = ClientMessage;
+            message.xclient.window = probe;
+            message.xclient.message_type = request;
+            message.xclient.format = 32;
+            XSendEvent(display, DefaultRootWindow(display), False,
+                       SubstructureRedirectMask | SubstructureNotifyMask, &message);
+            XFlush(display);
+            resend = Clock::now() + std::chrono::milliseconds(500);
+        }
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == PropertyNotify && event.xproperty.atom == extents) {
+                return true;
+            }
+        }
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        poll(&fd, 1, 50);
+    }
+    return false;
+}
+
 int main(int argc, char **argv) {
-    if (argc != 3 || (std::strcmp(argv[1], "close") != 0 && std::strcmp(argv[1], "sync") != 0)) {
-        std::fprintf(stderr, "usage: wm_message close|sync <window>\n");
+    if (argc == 2 && std::strcmp(argv[1], "wm-sync") == 0) {
+        Display *display = XOpenDisplay(nullptr);
+        if (display == nullptr || !SyncWithWindowManager(display)) {
+            std::fprintf(stderr, "wm_message: the window manager does not answer\n");
+            return 1;
+        }
+        XCloseDisplay(display);
+        return 0;
+    }
+    const bool askClose = argc == 3 && std::strcmp(argv[1], "ask-close") == 0;
+    if (argc != 3 ||
+        (std::strcmp(argv[1], "close") != 0 && std::strcmp(argv[1], "sync") != 0 && !askClose)) {
+        std::fprintf(stderr, "usage: wm_message close|sync|ask-close <window> | wm-sync\n");
         return 2;
     }
     const bool close = std::strcmp(argv[1], "close") == 0;
@@ -89,6 +161,11 @@ int main(int argc, char **argv) {
     if (display == nullptr) {
         std::fprintf(stderr, "wm_message: cannot open the display\n");
         return 1;
+    }
+    if (askClose) {
+        AskToClose(display, window);
+        XCloseDisplay(display);
+        return 0;
     }
     const Atom protocol = XInternAtom(display, close ? "WM_DELETE_WINDOW" : "_NET_WM_PING", False);
     if (!TakesProtocol(display, window, protocol)) {

@@ -20,8 +20,8 @@ namespace kelvaro::forms {
 // short-lived one when it must show itself after the platform has gone.
 std::unique_ptr<QApplication> NewApplication();
 
-// The application title: the name that stands for the program on the task
-// bar (Qt's application display name).
+// The application title: the name that stands for the program, the caption
+// of its message boxes.
 void SetTitle(const QString &title);
 QString Title();
 

@@ -92,7 +92,6 @@ private:
     QWidget *clientArea_;
     EndProgram endProgram_;
     bool activated_ = false;
-    bool outerSizeApplied_ = false;
 };
 
 // The program's main window; null until the program creates it.

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Where the real kelvaro's window stands, on the screen size and under the
+# window manager that the environment gives (KELVARO_E2E_SIZE, KELVARO_E2E_WM,
+# see lib.sh). Its outer rectangle, frame included, is 338 x 330 with its
+# top-left corner at (1356, 62), moved left only as far as a narrower screen
+# needs to show all of it; under a window manager the rectangle is read as
+# the client area grown by _NET_FRAME_EXTENTS, and the window keeps it when
+# the frame changes (openbox switching its theme). A close request through the window manager ends the program with
+# exit status 0.
+# Usage: placement.sh <kelvaro> <wm_message>
+source "$(dirname "$0")/lib.sh" "$@"
+
+read -r screen_width screen_height <<<"${SCREEN_SIZE/x/ }"
+x=1356
+y=62
+((x + 338 > screen_width)) && x=$((screen_width - 338))
+((y + 330 > screen_height)) && y=$((screen_height - 330))
+expected="$x $y 338 330"
+
+e2e_start LC_ALL=C.UTF-8
+expect_geometry "on a ${SCREEN_SIZE} screen${WM:+ under $WM}" "$expected"
+if [[ -n $WM ]]; then
+    [[ $(frame_extents "$WINDOW") != "0 0 0 0" ]] || fail "$WM drew no frame around the window"
+fi
+echo "outer rectangle $(window_geometry), frame $(frame_extents "$WINDOW")"
+
+if [[ $WM == openbox ]]; then
+    before=$(frame_extents "$WINDOW")
+    sed -i '/<theme>/,/<\/theme>/ s|<name>[^<]*</name>|<name>Artwiz-boxed</name>|' \
+        "$WORK/openbox-rc.xml"
+    openbox --reconfigure
+    wait_for eval '[[ $(frame_extents "$WINDOW") != "$before" ]]' ||
+        fail "the theme switch did not change the frame ($before)"
+    expect_geometry "after the theme switch ($(frame_extents "$WINDOW"))" "$expected"
+    echo "theme switch: frame $before, then $(frame_extents "$WINDOW")"
+fi
+
+if [[ -n $WM ]]; then
+    "$WM_MESSAGE" ask-close "$WINDOW"
+    expect_exit "close request through $WM" 0
+else
+    "$WM_MESSAGE" close "$WINDOW" || fail "the window refuses WM_DELETE_WINDOW"
+    expect_exit "close request" 0
+fi
+
+e2e_finish
