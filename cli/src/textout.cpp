@@ -44,14 +44,21 @@ bool TOutBuffer::Flush() {
     return !failed_;
 }
 
-std::size_t WriteFixed(double value, int decimals, char separator, char *out) {
-    decimals = std::clamp(decimals, 0, 18);
+namespace {
+
+// Powers of ten 10^0 ... 10^18, each exact in extended.
+constexpr Extended kPowerOfTen[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                    1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                    1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+
+// Digits rounded from the exact binary value, for values the integer path
+// cannot hold; the separator and the sign of zero as WriteRounded's.
+std::size_t WriteBinaryValue(Extended value, int decimals, char separator, char *out) {
     char text[kMaxNumberText];
     std::to_chars_result result{};
-    if (std::isfinite(value) && std::fabs(value) < 1e40) {
+    if (std::isfinite(value) && std::fabs(value) < 1e40L) {
         result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
     } else {
-        // Outside the contract; written readably rather than cut.
         result = std::to_chars(text, text + sizeof text, value);
     }
     const std::size_t length = static_cast<std::size_t>(result.ptr - text);
@@ -65,6 +72,34 @@ std::size_t WriteFixed(double value, int decimals, char separator, char *out) {
         out[n++] = text[i] == '.' ? separator : text[i];
     }
     return n;
+}
+
+} // namespace
+
+bool RoundedScaled(Extended value, int decimals, std::int64_t &n) noexcept {
+    const Extended scaled = std::fabs(value) * kPowerOfTen[std::clamp(decimals, 0, 18)];
+    constexpr Extended kKnownFraction = 0x1p52L;
+    if (!(scaled < kKnownFraction)) { // NaN too
+        return false;
+    }
+    // Nearest whole number, then up when what is left lies at or within the
+    // tolerance below one half; both steps are exact in extended.
+    auto k = static_cast<std::int64_t>(std::llrint(scaled));
+    const Extended rest = scaled - static_cast<Extended>(k);
+    if (rest >= 0.5L - scaled * 0x1p-56L) {
+        ++k;
+    }
+    n = value < 0 ? -k : k;
+    return true;
+}
+
+std::size_t WriteRounded(Extended value, int decimals, char separator, char *out) {
+    decimals = std::clamp(decimals, 0, 18);
+    std::int64_t n = 0;
+    if (!RoundedScaled(value, decimals, n)) {
+        return WriteBinaryValue(value, decimals, separator, out);
+    }
+    return WriteScaled(n, decimals, separator, out);
 }
 
 std::size_t WriteScaled(std::int64_t n, int decimals, char separator, char *out) {

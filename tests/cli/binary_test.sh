@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the real kelvaro-cli as a user would and checks its output, its
 # reports and its exit status.
-# Usage: binary_test.sh <kelvaro-cli> <case> [man page, for the case manpage]
+# Usage: binary_test.sh <kelvaro-cli> <case> [man page] [version]
 set -uo pipefail
 
 cli=$1
@@ -36,7 +36,7 @@ expect() {
 case $case in
 conversions)
     export LC_ALL=C
-    expect "t2r writes aligned text" 0 $'       T_C       R_ohm\n        25      109.73\n' "" -- \
+    expect "t2r writes aligned text" 0 $'       T_C   R_ohm\n        25  109.73\n' "" -- \
         "$cli" t2r 25
     expect "negative arguments are values" 0 $'T_C,R_ohm\n-200,18.52\n-0.5,99.80\n' "" -- \
         "$cli" t2r --csv -200 -0.5
@@ -44,8 +44,10 @@ conversions)
     expect "r2t reads standard input" 0 $'R_ohm,T_C\n18.52,-200.00\n138.51,100.01\n' "" -- \
         "$cli" r2t --csv
     input=""
-    expect "Pt1000 keeps five significant digits" 0 $'T_C,R_ohm\n25,1097.30\n' "" -- \
-        "$cli" t2r --csv --type 1000 25
+    expect "Pt1000 is written to two decimals" 0 $'T_C,R_ohm\n25,1097.35\n20,1077.94\n' "" -- \
+        "$cli" t2r --csv --type 1000 25 20
+    expect "--window writes the window's texts" 0 $'T_C,R_ohm\n25,1097.30\n20,1077.90\n' "" -- \
+        "$cli" t2r --csv --window --type 1000 25 20
     expect "published IEC values" 0 \
         $'T_C,R_ohm\n-200,18.520\n-100,60.256\n0,100.000\n100,138.506\n200,175.856\n300,212.052\n400,247.092\n500,280.978\n600,313.708\n700,345.284\n800,375.704\n850,390.481\n' \
         "" -- bash -c "\"$cli\" table --from -200 --to 850 --step 100 --digits 3 --csv; \"$cli\" table --from 850 --to 850 --step 1 --digits 3 --csv | tail -n 1"
@@ -66,6 +68,30 @@ exit_statuses)
     help=$("$cli" table --help)
     expect "help exits with 0" 0 "$help"$'\n' "" -- "$cli" table --help
     [[ $help == *"Usage: kelvaro-cli table"* ]] || { echo "FAIL help text"; failures=$((failures + 1)); }
+    ;;
+features)
+    export LC_ALL=C
+    expect "--version is the project's" 0 "kelvaro-cli $4"$'\n' "" -- "$cli" --version
+    expect "a certificate's coefficients" 0 $'T_C,R_ohm\n100,139.20\n' "" -- \
+        "$cli" t2r --csv --coef 3.9787e-3,-5.8686e-7,-4.167e-12 100
+    expect "the Callendar form" 0 $'R_ohm,T_C\n138.5055,100.00\n' "" -- \
+        "$cli" r2t --csv --cvd 0.00385055,1.4999,0.10863 138.5055
+    expect "lead resistance and Kelvin" 0 $'R_ohm,T_K\n139.0055,373.15\n' "" -- \
+        "$cli" r2t --csv --lead 0.5 --unit K 139.0055
+    input=$'t;T\n12:00;25\n12:01;\n'
+    expect "a logger's column" 1 $'t;T;R_ohm\n12:00;25;109.73\n' \
+        $'kelvaro-cli: line 3: "": not a number\n' -- \
+        "$cli" t2r --column 2 --delim ';' --header
+    input=$'0 100\n100 138.5055\n200 175.856\n'
+    expect "fit as CSV" 0 $'100.0000000,3.90830000000000e-03,-5.77500000000000e-07,0.00000000000000e+00\n' \
+        "" -- "$cli" fit --csv
+    input=""
+    expect "a directory as input" 1 $'T_C,R_ohm\n' \
+        $'kelvaro-cli: cannot read the input: Is a directory\n' -- \
+        bash -c "\"$cli\" t2r --csv < /"
+    expect "a negative lead is a wrong command line" 2 "" \
+        $'--lead: must lie between 0 and 1e9 ohms\nRun with --help for more information.\n' -- \
+        "$cli" t2r --lead -0.1 25
     ;;
 locale)
     # A German locale, built privately so that the test needs no system

@@ -52,7 +52,7 @@ struct TConversionCase {
 };
 
 void ExpectConversions(const char *command, const TConversionCase &conversion) {
-    std::vector<std::string> args = {command, "--csv", "--type", conversion.type};
+    std::vector<std::string> args = {command, "--csv", "--window", "--type", conversion.type};
     for (const auto &row : conversion.rows) {
         args.push_back(row.first);
     }
@@ -162,11 +162,12 @@ TEST(R2t, WritesTheWindowsTextsForTheConversionTable) {
 }
 
 TEST(T2r, ScalesTheEquationForAnyNominalResistance) {
-    const TResult pt200 = RunProgram({"t2r", "--csv", "--r0", "200", "25", "-200"});
+    const TResult pt200 = RunProgram({"t2r", "--csv", "--window", "--r0", "200", "25", "-200"});
     EXPECT_EQ(pt200.out, "T_C,R_ohm\n25,219.47\n-200,37.04\n");
     const TResult fraction = RunProgram({"t2r", "--csv", "--r0", "100.5", "0", "--digits", "4"});
     EXPECT_EQ(fraction.out, "T_C,R_ohm\n0,100.5000\n");
-    const TResult r2t = RunProgram({"r2t", "--csv", "--r0", "2000", "2000", "36.9", "7810"});
+    const TResult r2t =
+        RunProgram({"r2t", "--csv", "--window", "--r0", "2000", "2000", "36.9", "7810"});
     EXPECT_EQ(r2t.status, kExitBadInput);
     EXPECT_EQ(r2t.out, "R_ohm,T_C\n2000,0.00\n7810,850.06\n");
     EXPECT_EQ(r2t.err, "kelvaro-cli: argument 2: \"36.9\": outside 370 \u2026 7810 \u03A9\n");
@@ -306,18 +307,17 @@ TEST(Separators, FollowTheLocaleUnlessSepOverridesIt) {
     const TResult result = RunProgram({"t2r", "--csv", "--sep", ",", "25,5", "25.5"}, "", point);
     EXPECT_EQ(result.out, "T_C;R_ohm\n25,5;109,93\n");
     EXPECT_EQ(result.err, "kelvaro-cli: argument 2: \"25.5\": not a number\n");
-    EXPECT_EQ(RunProgram({"t2r", "25"}, "", comma).out,
-              "       T_C       R_ohm\n        25      109,73\n");
+    EXPECT_EQ(RunProgram({"t2r", "25"}, "", comma).out, "       T_C   R_ohm\n        25  109,73\n");
 }
 
 TEST(Table, WritesAlignedTextWithTheClassToleranceAndValidity) {
     const TResult result =
         RunProgram({"table", "--from", "-200", "--to", "0", "--step", "100", "--class", "B"});
     EXPECT_EQ(result.status, kExitOk);
-    EXPECT_EQ(result.out, " T_C       R_ohm       tol_C     tol_ohm  valid\n"
-                          "-200       18.52        1.30        0.56  none\n"
-                          "-100       60.26        0.80        0.32  wire\n"
-                          "   0      100.00        0.30        0.12  wire+film\n");
+    EXPECT_EQ(result.out, " T_C   R_ohm   tol_C  tol_ohm  valid\n"
+                          "-200   18.52    1.30     0.56  none\n"
+                          "-100   60.26    0.80     0.32  wire\n"
+                          "   0  100.00    0.30     0.12  wire+film\n");
 }
 
 TEST(Table, ReadsItsRangeInTheUnitOfItsColumn) {
@@ -346,8 +346,8 @@ TEST(Table, ReadsItsRangeInTheUnitOfItsColumn) {
 // Every row's temperature text, read back as the window reads it, gives
 // the row's resistance: the grid has no drift and no off-by-one double.
 TEST(Table, EachRowIsWhatTheWindowShowsForTheRowsTemperature) {
-    const TResult result = RunProgram(
-        {"table", "--from", "-200", "--to", "850", "--step", "0.01", "--csv", "--type", "1000"});
+    const TResult result = RunProgram({"table", "--from", "-200", "--to", "850", "--step", "0.01",
+                                       "--csv", "--window", "--type", "1000"});
     ASSERT_EQ(result.status, kExitOk);
     const auto rows = CsvPairs(result.out);
     ASSERT_EQ(rows.size(), 105001u);

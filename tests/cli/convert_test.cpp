@@ -19,6 +19,14 @@ using kelvaro::SolveTempFor;
 
 // Every temperature from -200.1 to 850.09 °C in steps of 0.01, as the
 // doubles nearest the decimals.
+// The full resistance rounded once to double, and the exact inverse.
+double Full(double t, double r0) {
+    return static_cast<double>(Resistance(TCurve{r0}, t));
+}
+double Exact(double r, double r0) {
+    return static_cast<double>(Temperature(TCurve{r0}, r));
+}
+
 template <typename F> void ForEachHundredth(F &&f) {
     for (int i = -20010; i < 85010; ++i) {
         f(i / 100.0);
@@ -29,8 +37,7 @@ TEST(RoundToHundredths, WithFullResistanceIsTempToOhmForWholeR0) {
     for (std::int32_t r0 : {100, 500, 1000, 250}) {
         int mismatches = 0;
         ForEachHundredth([&](double t) {
-            if (RoundToHundredths(FullResistance(t, r0)) != kelvaro::TempToOhm(r0, t) &&
-                ++mismatches <= 5) {
+            if (RoundToHundredths(Full(t, r0)) != kelvaro::TempToOhm(r0, t) && ++mismatches <= 5) {
                 ADD_FAILURE() << "R0 " << r0 << " t " << t;
             }
         });
@@ -40,7 +47,7 @@ TEST(RoundToHundredths, WithFullResistanceIsTempToOhmForWholeR0) {
 
 TEST(SolveTempFor, IsSolveTempBitForBitForWholeR0) {
     for (std::int32_t r0 : {100, 500, 1000, 2000}) {
-        const TWindow window = ResistanceWindow(r0);
+        const TWindow window = ResistanceWindow(TCurve{static_cast<double>(r0)});
         int mismatches = 0;
         for (double r = window.lowest; r <= window.highest; r += r0 / 10000.0) {
             if (SolveTempFor(r0, r) != kelvaro::SolveTemp(r0, r) && ++mismatches <= 5) {
@@ -63,7 +70,7 @@ TEST(ResistanceWindow, IsTheCoreWindowForTheStandardTypesAndScalesForOthers) {
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.r0);
-        const TWindow window = ResistanceWindow(row.r0);
+        const TWindow window = ResistanceWindow(TCurve{row.r0});
         EXPECT_EQ(window.lowest, row.lowest);
         EXPECT_EQ(window.highest, row.highest);
     }
@@ -86,7 +93,7 @@ TEST(WindowConversions, UseTheCoreRoutinesForWholeR0) {
     EXPECT_EQ(WindowTemperature(138.51, 100), kelvaro::OhmToTemp(100, 138.51));
 }
 
-TEST(FullResistance, GivesThePublishedPt100Values) {
+TEST(Resistance, GivesThePublishedPt100Values) {
     struct Row {
         double t;
         double low;
@@ -100,19 +107,19 @@ TEST(FullResistance, GivesThePublishedPt100Values) {
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.t);
-        const double r = FullResistance(row.t, 100);
+        const double r = Full(row.t, 100);
         EXPECT_GT(r, row.low);
         EXPECT_LT(r, row.high);
     }
 }
 
-TEST(ExactTemperature, RoundTripsEveryHundredthWithinANanokelvin) {
+TEST(Temperature, RoundTripsEveryHundredthWithinANanokelvin) {
     for (double r0 : {100.0, 1000.0, 46.75}) {
         double worst = 0.0;
         double worstAt = 0.0;
         for (int i = -20000; i <= 85000; ++i) {
             const double t = i / 100.0;
-            const double error = std::fabs(ExactTemperature(FullResistance(t, r0), r0) - t);
+            const double error = std::fabs(Exact(Full(t, r0), r0) - t);
             if (!(error <= worst)) {
                 worst = error;
                 worstAt = t;
@@ -122,13 +129,13 @@ TEST(ExactTemperature, RoundTripsEveryHundredthWithinANanokelvin) {
     }
 }
 
-TEST(ExactTemperature, SolvesTheTermBelowZeroThatSolveTempOnlyApproximates) {
+TEST(Temperature, SolvesTheTermBelowZeroThatSolveTempOnlyApproximates) {
     // SolveTemp leaves +0.003683 °C at -200 °C (its correction term); the
     // exact inverse leaves nothing measurable.
-    const double r = FullResistance(-200, 100);
+    const double r = Full(-200, 100);
     EXPECT_NEAR(kelvaro::SolveTemp(100, r) + 200, 0.003683, 5e-7);
-    EXPECT_NEAR(ExactTemperature(r, 100), -200, 1e-11);
-    EXPECT_EQ(ExactTemperature(100, 100), 0.0);
+    EXPECT_NEAR(Exact(r, 100), -200, 1e-11);
+    EXPECT_EQ(Exact(100, 100), 0.0);
 }
 
 TEST(Tolerance, MatchesTheIecTablesForPt100) {
@@ -149,8 +156,8 @@ TEST(Tolerance, MatchesTheIecTablesForPt100) {
         SCOPED_TRACE(std::string(row.cls) + " at " + std::to_string(row.t));
         const auto cls = ToleranceClass(row.cls);
         ASSERT_TRUE(cls.has_value());
-        EXPECT_NEAR(ToleranceCelsius(*cls, row.t), row.celsius, 1e-12);
-        EXPECT_NEAR(ToleranceOhms(*cls, row.t, 100), row.ohms, 0.005);
+        EXPECT_NEAR(static_cast<double>(ToleranceCelsius(*cls, row.t)), row.celsius, 1e-12);
+        EXPECT_NEAR(static_cast<double>(ToleranceOhms(*cls, row.t, TCurve{100})), row.ohms, 0.005);
     }
     EXPECT_TRUE(ToleranceClass("aa").has_value());
     EXPECT_FALSE(ToleranceClass("D").has_value());

@@ -3,15 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace {
 
 using namespace kelvaro::cli;
 
-std::string Fixed(double value, int decimals, char separator = '.') {
+std::string Rounded(kelvaro::Extended value, int decimals, char separator = '.') {
     char text[kMaxNumberText];
-    return {text, WriteFixed(value, decimals, separator, text)};
+    return {text, WriteRounded(value, decimals, separator, text)};
 }
 
 std::string Scaled(std::int64_t n, int decimals, char separator = '.') {
@@ -19,30 +21,53 @@ std::string Scaled(std::int64_t n, int decimals, char separator = '.') {
     return {text, WriteScaled(n, decimals, separator, text)};
 }
 
-TEST(WriteFixed, RoundsTheExactValueAndDropsTheSignOfZero) {
+TEST(WriteRounded, RoundsHalfAwayFromZeroAndDropsTheSignOfZero) {
     struct Row {
-        double value;
+        kelvaro::Extended value;
         int decimals;
         char separator;
         const char *expected;
     };
     const Row rows[] = {
-        {18.520080128, 3, '.', "18.520"},
-        {18.520080128, 3, ',', "18,520"},
-        {390.48110, 0, '.', "390"},
-        {-200.0, 6, '.', "-200.000000"},
-        {-1e-15, 2, '.', "0.00"},
-        {-0.004, 2, '.', "0.00"},
-        {-0.0, 1, '.', "0.0"},
-        {-0.005, 2, '.', "-0.01"}, // stored as -0.005000000000000000104
-        {0.125, 2, '.', "0.12"},   // exactly halfway: ties to even
-        {109.7345625, 4, '.', "109.7346"},
-        {1e-9, 18, '.', "0.000000001000000000"},
+        {18.520080128L, 3, '.', "18.520"},
+        {18.520080128L, 3, ',', "18,520"},
+        {390.48110L, 0, '.', "390"},
+        {-200.0L, 6, '.', "-200.000000"},
+        {-1e-15L, 2, '.', "0.00"},
+        {-0.004L, 2, '.', "0.00"},
+        {-0.0L, 1, '.', "0.0"},
+        {0.125L, 2, '.', "0.13"}, // exactly halfway: away from zero
+        {-0.125L, 2, '.', "-0.13"},
+        {0.375L, 2, '.', "0.38"},
+        {1831.875L, 2, '.', "1831.88"},
+        {2.5L, 0, '.', "3"},
+        {0.12499999999L, 2, '.', "0.12"},
+        {109.7345625L, 4, '.', "109.7346"},
+        {1e-9L, 18, '.', "0.000000001000000000"},
+        {3905.125L, 17, '.', "3905.12500000000000000"}, // beyond the integer path
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.expected);
-        EXPECT_EQ(Fixed(row.value, row.decimals, row.separator), row.expected);
+        EXPECT_EQ(Rounded(row.value, row.decimals, row.separator), row.expected);
     }
+}
+
+// A decimal halfway case computed in binary lands a few units of the last
+// place to either side; both sides count as the halfway point, a value a
+// little further away does not.
+TEST(WriteRounded, TakesTheNearestBinaryValuesOfAHalfwayPointAsHalfway) {
+    const kelvaro::Extended tie = 1077.935L; // not exact in binary
+    for (int ulps = -8; ulps <= 8; ++ulps) {
+        kelvaro::Extended value = tie;
+        for (int i = 0; i < std::abs(ulps); ++i) {
+            value = std::nextafter(value, ulps < 0 ? 0.0L : 1e4L);
+        }
+        SCOPED_TRACE(ulps);
+        EXPECT_EQ(Rounded(value, 2), "1077.94");
+        EXPECT_EQ(Rounded(-value, 2), "-1077.94");
+    }
+    EXPECT_EQ(Rounded(1077.935L - 1e-12L, 2), "1077.93");
+    EXPECT_EQ(Rounded(0.5L - 1e-15L, 0), "0");
 }
 
 TEST(WriteScaled, PlacesTheSeparatorAndLeadingZeros) {

@@ -115,6 +115,14 @@ DecimalForm ToDecimalForm(Extended value) noexcept;
 std::string NumberToFixedText(Extended value, int precision, int decimals,
                               NumberFormatSettings format);
 
+// The number of decimals a number text shows: its fraction digits less its
+// exponent, trailing zeros of the digits not counted, never below 0; 0 for
+// a zero value. -1 for a text that is not a number by TextToNumber's rules.
+// Tables use it to count their rows in whole units of the finest text given.
+//   DecimalsShown("0.250", f) == 2,  DecimalsShown("25e-3", f) == 3
+//   DecimalsShown("1.5e2", f) == 0,  DecimalsShown("abc", f) == -1
+int DecimalsShown(std::string_view text, NumberFormatSettings format) noexcept;
+
 // The one writer setting of the window: every result is written with
 // precision 5 and 2 decimals. A result of 1000 or more therefore shows one
 // significant decimal and a 0 (1097.35 -> "1097.30").

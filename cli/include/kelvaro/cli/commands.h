@@ -1,13 +1,16 @@
 // The commands of kelvaro-cli and their command line: `t2r` and `r2t`
-// convert single values, `table` writes a resistance table over a range of
-// temperatures, optionally with the tolerance of an IEC 60751 class.
+// convert single values or a column of a logger's file, `table` writes a
+// table over a range of temperatures or resistances, optionally with the
+// tolerance of an IEC 60751 class, and `fit` fits a sensor's curve to its
+// calibration points.
 //
-// By default every result is the window's own, formed by the same core
-// routines and written with NumberToFixedText at precision 5 and 2
-// decimals; `--digits N` writes N decimals of the unrounded value instead.
-// Numbers are read with TextToNumber under the current decimal separator
-// (the locale's, or `--sep`), and a text it rejects is reported, never
-// converted as the window's fallback 0.
+// By default every result is the value of the full equation (its exact
+// inverse for r2t) for the sensor's curve, rounded half away from zero to
+// `--digits` decimals (2); `--window` writes the window's own texts instead,
+// formed by the same core routines and written with NumberToFixedText at
+// precision 5 and 2 decimals. Numbers are read with TextToNumber under the
+// current decimal separator (the locale's, or `--sep`), and a text it
+// rejects is reported, never converted as the window's fallback 0.
 //
 // RunCli takes its streams and the locale's separators as arguments, so the
 // whole program runs inside a test; main only supplies the real ones.

@@ -8,6 +8,8 @@
 // the C locale: the decimal separator is always passed in.
 #pragma once
 
+#include "kelvaro/extended.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -87,13 +89,28 @@ private:
 // The longest text any writer below produces.
 inline constexpr std::size_t kMaxNumberText = 64;
 
-// Writes value with exactly `decimals` digits after the separator (0 to 18),
-// rounded from its exact binary value; a result that is all zeros carries no
+// Writes value rounded half away from zero to exactly `decimals` digits
+// after the separator (0 to 18); a result that is all zeros carries no
 // minus sign. Returns the number of characters written to out, which must
-// hold kMaxNumberText; |value| must stay below 1e40 (the caller's values are
-// temperatures and resistances).
-//   WriteFixed(18.52008, 3, ',', out) -> "18,520";  WriteFixed(-1e-15, 2, '.') -> "0.00"
-std::size_t WriteFixed(double value, int decimals, char separator, char *out);
+// hold kMaxNumberText.
+//
+// The values written are those of the equation for decimal inputs and
+// decimal coefficients, so their exact halfway cases are decimal ones
+// (1077.935 ohms for Pt1000 at 20 °C), which the binary value computed for
+// them misses by a few units of its last place, to either side. A value
+// within 2^-56 of its own magnitude of a halfway point is therefore taken
+// as that halfway point. Where value times 10^decimals reaches 2^52 no
+// digit that could be halfway is known any more, and the exact binary value
+// is rounded as it stands. |value| must stay below 1e40 (temperatures and
+// resistances); outside that it is written in the shortest form.
+//   WriteRounded(1077.935L - 1e-13L, 2, '.', out) -> "1077.94"
+//   WriteRounded(0.125L, 2, ',', out) -> "0,13";  WriteRounded(-0.004L, 2, '.') -> "0.00"
+std::size_t WriteRounded(Extended value, int decimals, char separator, char *out);
+
+// WriteRounded's whole number: value times 10^decimals rounded half away
+// from zero with its tolerance, or false where that reaches 2^52 (or for
+// NaN). WriteScaled(n, decimals, ...) then writes WriteRounded's text.
+bool RoundedScaled(Extended value, int decimals, std::int64_t &n) noexcept;
 
 // Writes the integer n scaled by 10^-decimals (decimals 0 to 18) with
 // exactly `decimals` digits after the separator.

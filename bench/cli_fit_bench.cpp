@@ -1,0 +1,47 @@
+// kelvaro-cli fit: the least-squares fit of 10,000 calibration points from
+// -200 to 850 °C (with C), and the comparison with the IEC 60751 curve that
+// the command writes after it.
+#include "kelvaro/cli/fit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <variant>
+#include <vector>
+
+namespace {
+
+using namespace kelvaro::cli;
+
+std::vector<TCalibrationPoint> Points() {
+    std::vector<TCalibrationPoint> points;
+    const TCurve curve{100.0123L, {3.9092e-3L, -5.7801e-7L, -4.27e-12L}};
+    for (int i = 0; i < 10000; ++i) {
+        const kelvaro::Extended t = -200.0L + i * 0.105L;
+        // A deterministic ±1 mΩ of noise.
+        const kelvaro::Extended noise = ((i * 7919) % 2001 - 1000) * 1e-6L;
+        points.push_back({t, Resistance(curve, t) + noise});
+    }
+    return points;
+}
+
+void BM_Fit10000(benchmark::State &state) {
+    const std::vector<TCalibrationPoint> points = Points();
+    for (auto _ : state) {
+        auto fit = FitCurve(points);
+        benchmark::DoNotOptimize(fit);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(points.size()));
+}
+BENCHMARK(BM_Fit10000)->Unit(benchmark::kMillisecond);
+
+void BM_DeviationFromIec(benchmark::State &state) {
+    const TFit fit = std::get<TFit>(FitCurve(Points()));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DeviationFromIec(fit.curve, -200, 850));
+    }
+}
+BENCHMARK(BM_DeviationFromIec)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

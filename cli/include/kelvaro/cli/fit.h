@@ -1,0 +1,62 @@
+// Fitting a sensor's curve to its calibration points: R0, A, B and C of
+// the equation by linear least squares, and how far the fitted curve lies
+// from the standard IEC 60751 curve.
+//
+// R = R0 + (R0·A)·t + (R0·B)·t² + (R0·C)·(t − 100)·t³ (the last term only
+// below 0 °C) is linear in R0, R0·A, R0·B and R0·C, so the fit is one
+// linear least-squares problem, solved by a column-pivoting Householder QR
+// decomposition in extended precision (never by the normal equations,
+// which square the problem's condition). C is fitted only when a point
+// lies below 0 °C; otherwise it is 0.
+#pragma once
+
+#include "kelvaro/cli/convert.h"
+#include "kelvaro/extended.h"
+#include "kelvaro/sensor.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace kelvaro::cli {
+
+// A calibration point: temperature in °C, resistance in ohms.
+struct TCalibrationPoint {
+    Extended t;
+    Extended r;
+};
+
+// A fitted curve and how well it meets the points.
+struct TFit {
+    TCurve curve;
+    bool fittedC = false;
+    // Per point, in the order given: resistance minus the curve's, in ohms,
+    // and that difference as a temperature (divided by the curve's slope
+    // there), in °C.
+    std::vector<Extended> residualOhms;
+    std::vector<Extended> residualCelsius;
+};
+
+// The least-squares curve through the points, or a message saying why the
+// points do not determine it: fewer points than unknowns, or fewer
+// different temperatures than unknowns (all points at one temperature),
+// or a fitted R0 that is not above 0.
+//   FitCurve({{0, 100}, {100, 138.5055}, {200, 175.856}}) -> R0 100, A 3.9083e-3, B -5.775e-7
+std::variant<TFit, std::string> FitCurve(std::span<const TCalibrationPoint> points);
+
+// The largest deviation of curve from the IEC 60751 curve of the same R0
+// over [lo, hi] (°C): the temperature that the IEC curve gives for the
+// curve's resistance, less the temperature, largest in magnitude.
+struct TDeviation {
+    Extended celsius; // with its sign
+    Extended at;      // where, °C
+    // The best IEC 60751 class whose wire-wound range holds [lo, hi] and
+    // whose tolerance the deviation stays within over the whole range.
+    std::optional<TToleranceClass> bestClass;
+};
+TDeviation DeviationFromIec(const TCurve &curve, Extended lo, Extended hi);
+
+} // namespace kelvaro::cli

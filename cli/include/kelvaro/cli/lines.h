@@ -1,0 +1,93 @@
+// Reading the lines of kelvaro-cli's input: a data logger's file with the
+// value in one of its columns, a list of calibration points, and the texts
+// of bad lines shown back to the user.
+//
+// Everything here works on bytes and never interprets a number: splitting
+// a line only says where a field begins and ends, and the caller reads the
+// field with the number rules. Input comes from anywhere (a logger, a
+// spreadsheet export, a binary file by mistake), so no function here
+// trusts its length, its bytes or its line ends.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelvaro::cli {
+
+// Fields split at runs of blanks and tabs, as most loggers write them.
+inline constexpr char kBlankRuns = '\0';
+
+// Field `column` (1-based) of line, or nullopt when the line has fewer
+// fields (or column is 0).
+// - delimiter kBlankRuns: fields are the runs of characters other than
+//   blank and tab; blanks and tabs at the start and the end of the line
+//   separate nothing.
+// - any other delimiter: every occurrence separates two fields, so a field
+//   may be empty, and the field keeps its blanks.
+//   FieldOf("12:00:01  21.5\t109.7", 3, kBlankRuns) == "109.7"
+//   FieldOf("a,,b", 2, ',') == "",  FieldOf("a b", 3, kBlankRuns) == nullopt
+std::optional<std::string_view> FieldOf(std::string_view line, std::size_t column,
+                                        char delimiter) noexcept;
+
+// The delimiter written between an input line and its result: the
+// delimiter itself, or for kBlankRuns the first blank or tab that separates
+// two fields of the line (a blank when it has only one field).
+//   AppendedDelimiter("t\t25", kBlankRuns) == '\t',  AppendedDelimiter("25", kBlankRuns) == ' '
+char AppendedDelimiter(std::string_view line, char delimiter) noexcept;
+
+// A calibration point's two texts: temperature, then resistance.
+struct TPointTexts {
+    std::string_view temperature;
+    std::string_view resistance;
+};
+
+// Splits a line into exactly two fields separated by any run of blanks,
+// tabs and ';' (leading and trailing ones are ignored); nullopt for any
+// other number of fields.
+//   PointTexts(" -50; 80.306282 ") -> {"-50", "80.306282"},  PointTexts("1 2 3") -> nullopt
+std::optional<TPointTexts> PointTexts(std::string_view line) noexcept;
+
+// True for a line of blanks and tabs only.
+bool IsBlankLine(std::string_view line) noexcept;
+
+// A text as a diagnostic may show it on a terminal: at most `limit`
+// characters of it, followed by "..." when it was longer. Printable ASCII
+// and well-formed UTF-8 of the code points from U+00A0 on stay as they
+// are; every other byte (controls, DEL, C1 controls, stray or truncated
+// UTF-8) and the backslash are written as \xNN, so no input can send a
+// control sequence to the terminal. A character is one code point or one
+// escaped byte.
+//   ShownText("25\x1b[2J") == "25\\x1B[2J",  ShownText("20 \u00B0C") == "20 \u00B0C"
+std::string ShownText(std::string_view text, std::size_t limit = 60);
+
+// Lines of a stream, numbered from 1, with a final "\r" of each line taken
+// off (and remembered, so a line can be written back as it came).
+class TLineReader {
+public:
+    explicit TLineReader(std::istream &in) : in_(in) {}
+
+    // The next line, or false at the end of the input or after a read error.
+    bool Next();
+    std::string_view Line() const noexcept { return line_; }
+    bool HadCarriageReturn() const noexcept { return carriageReturn_; }
+    std::size_t Number() const noexcept { return number_; }
+
+    // True when the input ended by an error (a directory, an I/O error)
+    // rather than at its end; ErrorNumber() is then the errno of the
+    // failed read, or 0 where the stream did not set one.
+    bool Failed() const noexcept { return in_.bad(); }
+    int ErrorNumber() const noexcept { return errorNumber_; }
+
+private:
+    std::istream &in_;
+    std::string buffer_;
+    std::string_view line_;
+    std::size_t number_ = 0;
+    bool carriageReturn_ = false;
+    int errorNumber_ = 0;
+};
+
+} // namespace kelvaro::cli

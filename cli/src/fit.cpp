@@ -1,0 +1,120 @@
+#include "kelvaro/cli/fit.h"
+
+#include "kelvaro/curve.h"
+
+#include <Eigen/Dense>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace kelvaro::cli {
+
+namespace {
+
+using TMatrix = Eigen::Matrix<Extended, Eigen::Dynamic, Eigen::Dynamic>;
+using TVector = Eigen::Matrix<Extended, Eigen::Dynamic, 1>;
+
+// The columns are scaled to u = t / 100 so that each is of order 1 over the
+// conversion's range and the rank decision compares like with like.
+constexpr Extended kScale = 100.0L;
+
+// Samples of the deviation from IEC 60751 over the points' range, besides
+// the points' own temperatures.
+constexpr int kDeviationSamples = 4000;
+
+std::string Plural(std::size_t n, const char *one, const char *many) {
+    return std::to_string(n) + ' ' + (n == 1 ? one : many);
+}
+
+} // namespace
+
+std::variant<TFit, std::string> FitCurve(std::span<const TCalibrationPoint> points) {
+    const bool withC = std::any_of(points.begin(), points.end(),
+                                   [](const TCalibrationPoint &p) { return p.t < 0.0L; });
+    const std::size_t unknowns = withC ? 4 : 3;
+    const char *names = withC ? "R0, A, B and C" : "R0, A and B";
+    if (points.size() < unknowns) {
+        return Plural(points.size(), "point", "points") + " cannot determine the " +
+               std::to_string(unknowns) + " unknowns " + names + "; give at least " +
+               std::to_string(unknowns) + " at different temperatures";
+    }
+    std::set<Extended> temperatures;
+    for (const TCalibrationPoint &p : points) {
+        temperatures.insert(p.t);
+    }
+
+    const auto rows = static_cast<Eigen::Index>(points.size());
+    TMatrix design(rows, static_cast<Eigen::Index>(unknowns));
+    TVector resistance(rows);
+    for (Eigen::Index i = 0; i < rows; ++i) {
+        const Extended u = points[static_cast<std::size_t>(i)].t / kScale;
+        design(i, 0) = 1.0L;
+        design(i, 1) = u;
+        design(i, 2) = u * u;
+        if (withC) {
+            design(i, 3) = u < 0.0L ? (u - 1.0L) * u * u * u : 0.0L;
+        }
+        resistance(i) = points[static_cast<std::size_t>(i)].r;
+    }
+    Eigen::ColPivHouseholderQR<TMatrix> qr(design);
+    qr.setThreshold(1e-15L);
+    if (temperatures.size() < unknowns || qr.rank() < static_cast<Eigen::Index>(unknowns)) {
+        return "the points leave " + std::string(names) + " undetermined: they lie at " +
+               Plural(temperatures.size(), "temperature", "different temperatures") +
+               (withC ? " (C needs 4, one of them below 0 \u00B0C)" : " (3 are needed)");
+    }
+    const TVector x = qr.solve(resistance);
+    const Extended r0 = x(0);
+    if (!(r0 > 0.0L)) {
+        return "the fitted R0 is not above 0 ohms: the points are not those of a platinum sensor";
+    }
+    TFit fit;
+    fit.fittedC = withC;
+    fit.curve.r0 = r0;
+    fit.curve.k.a = x(1) / (r0 * kScale);
+    fit.curve.k.b = x(2) / (r0 * kScale * kScale);
+    fit.curve.k.c = withC ? x(3) / (r0 * kScale * kScale * kScale * kScale) : 0.0L;
+    for (const TCalibrationPoint &p : points) {
+        const Extended ohms = p.r - Resistance(fit.curve, p.t);
+        fit.residualOhms.push_back(ohms);
+        fit.residualCelsius.push_back(ohms / Slope(fit.curve, p.t));
+    }
+    return fit;
+}
+
+TDeviation DeviationFromIec(const TCurve &curve, Extended lo, Extended hi) {
+    const TCurve standard{curve.r0, kIec60751};
+    // The IEC curve rises from absolute zero to far beyond the conversion's
+    // range, so every resistance near the curve's has its temperature there.
+    constexpr Extended kLowest = -273.15L;
+    constexpr Extended kHighest = 3000.0L;
+    const auto deviation = [&](Extended t) {
+        const Extended ratio = Resistance(curve, t) / standard.r0;
+        return TemperatureForRatio(ratio, standard.k, kLowest, kHighest) - t;
+    };
+    TDeviation result{0.0L, lo, std::nullopt};
+    std::vector<std::pair<Extended, Extended>> samples; // t, deviation
+    for (int i = 0; i <= kDeviationSamples; ++i) {
+        const Extended t = i == kDeviationSamples ? hi : lo + (hi - lo) * i / kDeviationSamples;
+        const Extended d = deviation(t);
+        samples.emplace_back(t, d);
+        if (std::fabs(d) > std::fabs(result.celsius)) {
+            result.celsius = d;
+            result.at = t;
+        }
+    }
+    for (const TToleranceClass &cls : kToleranceClasses) {
+        const bool inRange = lo >= cls.wireLowest && hi <= cls.wireHighest;
+        const bool within = std::all_of(samples.begin(), samples.end(), [&](const auto &sample) {
+            return std::fabs(sample.second) <= ToleranceCelsius(cls, sample.first);
+        });
+        if (inRange && within) {
+            result.bestClass = cls;
+            break;
+        }
+    }
+    return result;
+}
+
+} // namespace kelvaro::cli

@@ -1,0 +1,186 @@
+// fit: a sensor's R0, A, B and C from its calibration points, how well the
+// curve meets them, and how far it lies from the IEC 60751 curve.
+#include "options.h"
+
+#include "kelvaro/cli/fit.h"
+#include "kelvaro/cli/lines.h"
+
+#include <charconv>
+#include <memory>
+#include <ostream>
+
+namespace kelvaro::cli {
+
+namespace {
+
+// R0 to 1e-7 ohm and the coefficients to 15 significant digits reproduce
+// the fitted curve to well below 1 µΩ over the conversion's range, for any
+// R0 up to 10 MΩ.
+constexpr int kR0Decimals = 7;
+constexpr int kCoefficientDigits = 15;
+
+// The points of the input: "T R" a line, blanks, tabs or ';' between,
+// blank lines and lines beginning with '#' skipped. Every bad line is
+// reported.
+// A point's texts as given, for the table of residuals.
+struct TPointText {
+    std::string temperature;
+    std::string resistance;
+};
+
+bool ReadPoints(TLineReader &lines, const TSettings &settings, const TIo &io,
+                std::vector<TCalibrationPoint> &points, std::vector<TPointText> &texts) {
+    bool good = true;
+    const std::string outside =
+        "outside " + RangeText(FromCelsius(settings.unit, kLowestTemperature),
+                               FromCelsius(settings.unit, kHighestTemperature),
+                               UnitSymbol(settings.unit), settings.format.decimalSeparator);
+    while (lines.Next()) {
+        const std::string_view line = lines.Line();
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos || line[first] == '#') {
+            continue;
+        }
+        const auto given = PointTexts(line);
+        std::string_view problem = "not a temperature and a resistance";
+        if (given) {
+            const TReading t = ReadNumber(given->temperature, settings.format);
+            const TReading r = ReadNumber(given->resistance, settings.format);
+            const Extended celsius = ToCelsius(settings.unit, t.value);
+            problem = !t.problem.empty()   ? t.problem
+                      : !r.problem.empty() ? r.problem
+                      : !InTemperatureRange(static_cast<double>(celsius))
+                          ? std::string_view(outside)
+                          : std::string_view();
+            if (problem.empty()) {
+                points.push_back({celsius, r.value - settings.lead});
+                texts.push_back({std::string(given->temperature), std::string(given->resistance)});
+                continue;
+            }
+        }
+        Report(io.err, "line", lines.Number(), line, problem);
+        good = false;
+    }
+    return good;
+}
+
+std::string Exponent(Extended value, char separator) {
+    char text[kMaxNumberText];
+    const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(value),
+                                      std::chars_format::scientific, kCoefficientDigits - 1);
+    std::string shown(text, result.ptr);
+    for (char &c : shown) {
+        c = c == '.' ? separator : c;
+    }
+    return shown;
+}
+
+std::string Fixed(Extended value, int decimals, char separator) {
+    char text[kMaxNumberText];
+    return {text, WriteRounded(value, decimals, separator, text)};
+}
+
+void WriteFit(const TFit &fit, const std::vector<TCalibrationPoint> &points,
+              const std::vector<TPointText> &texts, const TSettings &settings, TOutBuffer &out) {
+    const char separator = settings.format.decimalSeparator;
+    const TCurve &curve = fit.curve;
+    const std::string values[] = {Fixed(curve.r0, kR0Decimals, separator),
+                                  Exponent(curve.k.a, separator), Exponent(curve.k.b, separator),
+                                  Exponent(curve.k.c, separator)};
+    if (settings.csv) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (i > 0) {
+                out.Append(settings.fieldSeparator);
+            }
+            out.Append(values[i]);
+        }
+        out.Append('\n');
+        return;
+    }
+    const char *names[] = {"R0 = ", "A = ", "B = ", "C = "};
+    for (std::size_t i = 0; i < 4; ++i) {
+        out.Append(names[i]);
+        out.Append(values[i]);
+        out.Append('\n');
+    }
+    const std::string temperatureHeader = std::string("T_") + UnitLetter(settings.unit);
+    int temperatureWidth = static_cast<int>(temperatureHeader.size());
+    int resistanceWidth = 5;
+    for (const TPointText &text : texts) {
+        temperatureWidth = std::max(temperatureWidth, static_cast<int>(text.temperature.size()));
+        resistanceWidth = std::max(resistanceWidth, static_cast<int>(text.resistance.size()));
+    }
+    TRowWriter rows(out,
+                    {{temperatureHeader, temperatureWidth, false},
+                     {"R_ohm", resistanceWidth, false},
+                     {"dR_mohm", 9, false},
+                     {"dT_mK", 9, false}},
+                    false, ',');
+    out.Append('\n');
+    rows.WriteHeader();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        rows.Field(texts[i].temperature);
+        rows.Field(texts[i].resistance);
+        rows.Field(Fixed(fit.residualOhms[i] * 1000.0L, 3, separator));
+        rows.Field(Fixed(fit.residualCelsius[i] * 1000.0L, 3, separator));
+        rows.EndRow();
+    }
+    Extended lo = points.front().t;
+    Extended hi = lo;
+    for (const TCalibrationPoint &p : points) {
+        lo = std::min(lo, p.t);
+        hi = std::max(hi, p.t);
+    }
+    const TDeviation deviation = DeviationFromIec(curve, lo, hi);
+    out.Append("\nlargest deviation from IEC 60751 (same R0, ");
+    out.Append(Fixed(lo, 2, separator) + " to " + Fixed(hi, 2, separator) + " \u00B0C");
+    out.Append("): ");
+    out.Append(Fixed(deviation.celsius, 4, separator));
+    out.Append(" \u00B0C at ");
+    out.Append(Fixed(deviation.at, 2, separator));
+    out.Append(" \u00B0C\ntolerance class met (wire-wound): ");
+    out.Append(deviation.bestClass ? deviation.bestClass->name : std::string_view("none"));
+    out.Append('\n');
+}
+
+struct TFitOptions {
+    TOptions common;
+};
+
+int RunFit(const TFitOptions &options, const TIo &io) {
+    const TSettings settings = Settle(options.common, io.system);
+    TLineReader lines(io.in);
+    std::vector<TCalibrationPoint> points;
+    std::vector<TPointText> texts;
+    const bool good = ReadPoints(lines, settings, io, points, texts);
+    if (!ReportReadError(lines, io.err)) {
+        return kExitBadInput;
+    }
+    if (!good) {
+        io.err << kProgram << ": no fit: every line must be a point\n";
+        return kExitBadInput;
+    }
+    const auto fit = FitCurve(points);
+    if (const auto *message = std::get_if<std::string>(&fit)) {
+        io.err << kProgram << ": no fit: " << *message << '\n';
+        return kExitBadInput;
+    }
+    TOutBuffer out(io.out);
+    WriteFit(std::get<TFit>(fit), points, texts, settings, out);
+    return FinishOutput(out, io.err) ? kExitOk : kExitBadInput;
+}
+
+} // namespace
+
+void AddFitCommand(CLI::App &app, std::vector<TCommand> &commands) {
+    auto options = std::make_shared<TFitOptions>();
+    CLI::App *fit = app.add_subcommand(
+        "fit", "R0, A, B and C of a sensor from calibration points on standard input");
+    AddOptions(*fit, options->common, kLeadOption | kUnitOption | kOutputOptions);
+    fit->footer("Input: one point a line, the temperature and the resistance in ohms, with "
+                "blanks, tabs or ';' between;\nblank lines and lines beginning with '#' are "
+                "skipped. C is fitted when a point lies below 0 \u00B0C.");
+    commands.push_back({fit, [options](const TIo &io) { return RunFit(*options, io); }});
+}
+
+} // namespace kelvaro::cli

@@ -1,0 +1,165 @@
+#include "kelvaro/cli/lines.h"
+
+#include <cerrno>
+
+namespace kelvaro::cli {
+
+namespace {
+
+bool IsBlank(char c) noexcept {
+    return c == ' ' || c == '\t';
+}
+
+// The fields of a line split at runs of the characters `is` accepts, one
+// after another.
+template <typename IsSeparator> class TRunFields {
+public:
+    TRunFields(std::string_view line, IsSeparator is) : line_(line), is_(is) {}
+
+    // The next field, or nullopt after the last.
+    std::optional<std::string_view> Next() noexcept {
+        while (at_ < line_.size() && is_(line_[at_])) {
+            ++at_;
+        }
+        if (at_ == line_.size()) {
+            return std::nullopt;
+        }
+        const std::size_t begin = at_;
+        while (at_ < line_.size() && !is_(line_[at_])) {
+            ++at_;
+        }
+        return line_.substr(begin, at_ - begin);
+    }
+
+private:
+    std::string_view line_;
+    IsSeparator is_;
+    std::size_t at_ = 0;
+};
+
+// The length of the well-formed UTF-8 sequence for a code point from
+// U+00A0 on at the start of text, or 0.
+std::size_t PrintableUtf8(std::string_view text) noexcept {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const auto continuation = [&](std::size_t i) {
+        return i < text.size() && (byte(i) & 0xC0) == 0x80;
+    };
+    const unsigned char lead = byte(0);
+    if (lead >= 0xC2 && lead <= 0xDF && continuation(1)) {
+        return lead == 0xC2 && byte(1) < 0xA0 ? 0 : 2; // U+0080..U+009F are C1 controls
+    }
+    if (lead >= 0xE0 && lead <= 0xEF && continuation(1) && continuation(2)) {
+        const bool overlong = lead == 0xE0 && byte(1) < 0xA0;
+        const bool surrogate = lead == 0xED && byte(1) >= 0xA0;
+        return overlong || surrogate ? 0 : 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4 && continuation(1) && continuation(2) && continuation(3)) {
+        const bool overlong = lead == 0xF0 && byte(1) < 0x90;
+        const bool beyond = lead == 0xF4 && byte(1) >= 0x90;
+        return overlong || beyond ? 0 : 4;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::optional<std::string_view> FieldOf(std::string_view line, std::size_t column,
+                                        char delimiter) noexcept {
+    if (column == 0) {
+        return std::nullopt;
+    }
+    if (delimiter == kBlankRuns) {
+        TRunFields fields(line, IsBlank);
+        std::optional<std::string_view> field;
+        for (std::size_t i = 0; i < column; ++i) {
+            field = fields.Next();
+            if (!field) {
+                break;
+            }
+        }
+        return field;
+    }
+    std::size_t begin = 0;
+    for (std::size_t i = 1; i < column; ++i) {
+        const std::size_t next = line.find(delimiter, begin);
+        if (next == std::string_view::npos) {
+            return std::nullopt;
+        }
+        begin = next + 1;
+    }
+    const std::size_t end = line.find(delimiter, begin);
+    return line.substr(begin, end == std::string_view::npos ? line.size() - begin : end - begin);
+}
+
+char AppendedDelimiter(std::string_view line, char delimiter) noexcept {
+    if (delimiter != kBlankRuns) {
+        return delimiter;
+    }
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first != std::string_view::npos) {
+        const std::size_t gap = line.find_first_of(" \t", first);
+        if (gap != std::string_view::npos && line.find_first_not_of(" \t", gap) != line.npos) {
+            return line[gap];
+        }
+    }
+    return ' ';
+}
+
+std::optional<TPointTexts> PointTexts(std::string_view line) noexcept {
+    TRunFields fields(line, [](char c) { return IsBlank(c) || c == ';'; });
+    const auto temperature = fields.Next();
+    const auto resistance = fields.Next();
+    if (!resistance || fields.Next()) {
+        return std::nullopt;
+    }
+    return TPointTexts{*temperature, *resistance};
+}
+
+bool IsBlankLine(std::string_view line) noexcept {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+std::string ShownText(std::string_view text, std::size_t limit) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    std::size_t characters = 0;
+    std::size_t i = 0;
+    while (i < text.size() && characters < limit) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            shown += static_cast<char>(c);
+            ++i;
+        } else if (const std::size_t length = c >= 0x80 ? PrintableUtf8(text.substr(i)) : 0;
+                   length > 0) {
+            shown.append(text.substr(i, length));
+            i += length;
+        } else {
+            shown += "\\x";
+            shown += kHex[c >> 4];
+            shown += kHex[c & 0xF];
+            ++i;
+        }
+        ++characters;
+    }
+    if (i < text.size()) {
+        shown += "...";
+    }
+    return shown;
+}
+
+bool TLineReader::Next() {
+    errno = 0;
+    if (!std::getline(in_, buffer_)) {
+        errorNumber_ = in_.bad() ? errno : 0;
+        return false;
+    }
+    ++number_;
+    line_ = buffer_;
+    carriageReturn_ = !line_.empty() && line_.back() == '\r';
+    if (carriageReturn_) {
+        line_.remove_suffix(1);
+    }
+    return true;
+}
+
+} // namespace kelvaro::cli

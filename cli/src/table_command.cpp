@@ -1,0 +1,257 @@
+// table: one row per temperature of a range (or per resistance, --ohms),
+// with the resistance (or temperature) there and, optionally, the
+// tolerance of an IEC 60751 class.
+#include "options.h"
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <tuple>
+
+namespace kelvaro::cli {
+
+namespace {
+
+constexpr int kMaxTableDecimals = 9;
+constexpr std::int64_t kMaxTableRows = 100'000'000;
+constexpr double kMaxStep = 10000.0;
+// Beyond this no value in any unit lies in the conversion's range.
+constexpr double kMaxTableMagnitude = 1e12;
+
+constexpr std::array<std::int64_t, 19> kPowersOfTen = [] {
+    std::array<std::int64_t, 19> powers{};
+    std::int64_t p = 1;
+    for (std::size_t i = 0; i < powers.size(); ++i) {
+        powers[i] = p;
+        if (i + 1 < powers.size()) {
+            p *= 10;
+        }
+    }
+    return powers;
+}();
+
+// The table's first column holds whole multiples of 10^-decimals of its
+// unit, counted exactly in integers, so no step adds up any error.
+class TGrid {
+public:
+    TGrid(TUnit unit, int decimals) : unit_(unit), decimals_(decimals) {}
+
+    // The grid value nearest a number of the unit.
+    std::int64_t Scaled(Extended value) const {
+        return std::llrint(value * static_cast<Extended>(kPowersOfTen[decimals_]));
+    }
+
+    // Grid value n in the unit.
+    Extended Value(std::int64_t n) const {
+        return static_cast<Extended>(n) / static_cast<Extended>(kPowersOfTen[decimals_]);
+    }
+
+    // The temperature in °C of grid value n. In °C this is the value the
+    // window reads from the row's text (the digits as one whole number,
+    // divided once by the power of ten).
+    Extended Celsius(std::int64_t n) const {
+        switch (unit_) {
+        case TUnit::Celsius:
+            return Value(n);
+        case TUnit::Kelvin: {
+            // 273.15 K is 0 °C: exact in hundredths.
+            const int d = std::max(decimals_, 2);
+            const std::int64_t celsius =
+                n * kPowersOfTen[d - decimals_] - 27315 * kPowersOfTen[d - 2];
+            return static_cast<Extended>(celsius) / static_cast<Extended>(kPowersOfTen[d]);
+        }
+        case TUnit::Fahrenheit: {
+            const std::int64_t above = (n - 32 * kPowersOfTen[decimals_]) * 5;
+            return static_cast<Extended>(above) /
+                   static_cast<Extended>(9 * kPowersOfTen[decimals_]);
+        }
+        }
+        return 0.0L;
+    }
+
+private:
+    TUnit unit_;
+    int decimals_;
+};
+
+struct TTableOptions {
+    TOptions common;
+    std::string fromText;
+    std::string toText;
+    std::string stepText;
+    std::string className;
+    bool ohms = false;
+};
+
+std::string_view ValidityText(TValidity validity) {
+    switch (validity) {
+    case TValidity::WireWoundAndFilm:
+        return "wire+film";
+    case TValidity::WireWound:
+        return "wire";
+    case TValidity::Film:
+        return "film";
+    case TValidity::None:
+        break;
+    }
+    return "none";
+}
+
+int WriteTable(const TTableOptions &options, const TIo &io) {
+    const TSettings settings = Settle(options.common, io.system);
+    const char separator = settings.format.decimalSeparator;
+    const TUnit unit = options.ohms ? TUnit::Celsius : settings.unit;
+    const std::string_view rangeUnit = options.ohms ? "\u03A9" : UnitSymbol(settings.unit);
+    const Extended from = OptionNumber("--from", options.fromText, settings.format);
+    const Extended to = OptionNumber("--to", options.toText, settings.format);
+    const Extended step = OptionNumber("--step", options.stepText, settings.format);
+    if (!(step > 0.0L && step <= kMaxStep)) {
+        throw TUsageError{"--step: must lie above 0 and at most 10000"};
+    }
+    for (auto [option, value] : {std::pair{"--from", from}, {"--to", to}}) {
+        if (!(std::fabs(value) <= kMaxTableMagnitude)) {
+            throw TUsageError{std::string(option) + ": outside the conversion's range"};
+        }
+    }
+    int decimals = 0;
+    for (const std::string *text : {&options.fromText, &options.toText, &options.stepText}) {
+        decimals = std::max(decimals, DecimalsShown(*text, settings.format));
+    }
+    if (decimals > kMaxTableDecimals) {
+        throw TUsageError{"--from, --to and --step may have at most 9 decimals"};
+    }
+    for (const Extended value : {from, to, step}) {
+        if (std::fabs(value) * static_cast<Extended>(kPowersOfTen[decimals]) >= 1e18L) {
+            throw TUsageError{"--from, --to and --step: too large for their decimals"};
+        }
+    }
+    const TGrid grid(unit, decimals);
+    const std::int64_t first = grid.Scaled(from);
+    const std::int64_t last = grid.Scaled(to);
+    const std::int64_t stride = grid.Scaled(step);
+    const TWindow window = ResistanceWindow(settings.curve);
+    for (auto [option, n, value] : {std::tuple{"--from", first, from}, {"--to", last, to}}) {
+        const bool inside =
+            options.ohms ? window.Contains(static_cast<double>(grid.Value(n) - settings.lead))
+                         : InTemperatureRange(static_cast<double>(grid.Celsius(n)));
+        if (!inside) {
+            const std::string range =
+                options.ohms
+                    ? RangeText(window.lowest + settings.lead, window.highest + settings.lead,
+                                rangeUnit, separator)
+                    : RangeText(kLowestTemperature, kHighestTemperature, "\u00B0C", separator);
+            throw TUsageError{std::string(option) + ": " + ReportText(value, separator) + " " +
+                              std::string(rangeUnit) + " lies outside " + range};
+        }
+    }
+    if (options.ohms) {
+        RequireRising(settings, kLowestTemperature, kHighestTemperature);
+    } else {
+        RequireRising(settings, grid.Celsius(first), grid.Celsius(last));
+    }
+    const std::int64_t direction = last >= first ? 1 : -1;
+    const std::int64_t rowCount = (last - first) * direction / stride + 1;
+    if (rowCount > kMaxTableRows) {
+        throw TUsageError{"the table would have " + std::to_string(rowCount) +
+                          " rows; at most 100000000 are written"};
+    }
+
+    const std::optional<TToleranceClass> cls =
+        options.className.empty() ? std::nullopt : ToleranceClass(options.className);
+    const char letter = UnitLetter(settings.unit);
+    const std::string temperatureHeader = std::string("T_") + letter;
+    const std::string toleranceHeader = std::string("tol_") + letter;
+    const std::string gridHeader = options.ohms ? "R_ohm" : temperatureHeader;
+
+    char scratch[kMaxNumberText];
+    const auto scaledWidth = [&](std::int64_t n) {
+        return static_cast<int>(WriteScaled(n, decimals, separator, scratch));
+    };
+    const int gridWidth =
+        std::max({scaledWidth(first), scaledWidth(last), static_cast<int>(gridHeader.size())});
+    const Extended largestOhm = window.highest + settings.lead;
+    const Extended largestTemperature =
+        std::max(std::fabs(FromCelsius(settings.unit, kLowestTemperature)),
+                 std::fabs(FromCelsius(settings.unit, kHighestTemperature)));
+    std::vector<TRowWriter::TColumn> columns = {{gridHeader, gridWidth, false}};
+    if (options.ohms) {
+        columns.push_back({temperatureHeader,
+                           ResultWidth(temperatureHeader, settings, largestTemperature, true),
+                           false});
+    } else {
+        columns.push_back({"R_ohm", ResultWidth("R_ohm", settings, largestOhm, false), false});
+    }
+    if (cls) {
+        columns.push_back(
+            {toleranceHeader, ResultWidth(toleranceHeader, settings, 100.0L, false), false});
+        columns.push_back(
+            {"tol_ohm", ResultWidth("tol_ohm", settings, largestOhm / 10, false), false});
+        columns.push_back({"valid", 9, true});
+    }
+
+    TOutBuffer out(io.out);
+    TRowWriter rows(out, std::move(columns), settings.csv, settings.fieldSeparator);
+    rows.WriteHeader();
+    TResultText resultText(settings);
+    TResultText toleranceText(settings);
+    TResultText toleranceOhmText(settings);
+    const double r0 = static_cast<double>(settings.curve.r0);
+
+    for (std::int64_t i = 0; i < rowCount; ++i) {
+        const std::int64_t n = first + direction * i * stride;
+        rows.Field({scratch, WriteScaled(n, decimals, separator, scratch)});
+        Extended t;
+        if (options.ohms) {
+            const Extended r = grid.Value(n) - settings.lead;
+            t = settings.window ? WindowTemperature(static_cast<double>(r), r0)
+                                : Temperature(settings.curve, r);
+            rows.Field(resultText.Of(FromCelsius(settings.unit, t)));
+        } else {
+            t = grid.Celsius(n);
+            rows.Field(resultText.Of(settings.window
+                                         ? WindowResistance(static_cast<double>(t), r0)
+                                         : Resistance(settings.curve, t) + settings.lead));
+        }
+        if (cls) {
+            rows.Field(toleranceText.Of(ToleranceCelsius(*cls, t) * PerKelvin(settings.unit)));
+            rows.Field(toleranceOhmText.Of(ToleranceOhms(*cls, t, settings.curve)));
+            rows.Field(ValidityText(ValidityAt(*cls, static_cast<double>(t))));
+        }
+        rows.EndRow();
+    }
+    return FinishOutput(out, io.err) ? kExitOk : kExitBadInput;
+}
+
+} // namespace
+
+void AddTableCommand(CLI::App &app, std::vector<TCommand> &commands) {
+    auto options = std::make_shared<TTableOptions>();
+    CLI::App *table = app.add_subcommand(
+        "table", "Resistance table over a range of temperatures, or with --ohms the reverse");
+    AddOptions(*table, options->common,
+               kSensorOptions | kLeadOption | kUnitOption | kResultOptions | kOutputOptions);
+    table->add_flag("--ohms", options->ohms,
+                    "Rows of resistances (--from, --to and --step in ohms) with their "
+                    "temperatures");
+    table->add_option("--from", options->fromText, "First row, in the table's unit")
+        ->type_name("V")
+        ->required();
+    table->add_option("--to", options->toText, "Last row, in the table's unit")
+        ->type_name("V")
+        ->required();
+    table
+        ->add_option("--step", options->stepText,
+                     "Distance between rows, above 0 (at most 9 decimals)")
+        ->type_name("S")
+        ->required();
+    table
+        ->add_option("--class", options->className,
+                     "Add the IEC 60751 tolerance of class AA, A, B or C and where the class "
+                     "is valid for wire-wound and film elements")
+        ->check(CLI::IsMember({"AA", "A", "B", "C"}, CLI::ignore_case).description(""))
+        ->type_name("AA|A|B|C");
+    commands.push_back({table, [options](const TIo &io) { return WriteTable(*options, io); }});
+}
+
+} // namespace kelvaro::cli

@@ -1,0 +1,176 @@
+// The values kelvaro-cli writes by default, against exact decimal
+// arithmetic (exact_decimal.h): the equation with the IEC 60751
+// coefficients, a certificate's own, the Callendar form, lead resistance
+// and other units, each rounded half away from zero to --digits.
+#include "exact_decimal.h"
+#include "kelvaro/cli/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kelvaro::cli;
+using kelvaro::test::D;
+using kelvaro::test::TDecimal;
+using kelvaro::test::TExactCurve;
+
+// The result column of a CSV run, one entry per row; reports fail the test.
+std::vector<std::string> Results(std::vector<std::string> args, const std::string &input = "") {
+    args.insert(args.begin() + 1, "--csv");
+    std::istringstream in(input);
+    TStringSink out;
+    std::ostringstream err;
+    EXPECT_EQ(RunCli(args, in, out, err, {'.', ','}), kExitOk) << err.str();
+    std::vector<std::string> results;
+    std::istringstream lines(out.Text());
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        results.push_back(line.substr(line.rfind(',') + 1));
+    }
+    return results;
+}
+
+// The curves of the tests: IEC 60751, the old American 0.00392 curve, a
+// certificate's Pt1000, and the IEC curve in the Callendar form.
+struct TCurveCase {
+    const char *name;
+    std::vector<std::string> options;
+    TExactCurve exact;
+};
+
+std::vector<TCurveCase> Curves() {
+    TExactCurve old392{D("100"), D("3.9787e-3"), D("-5.8686e-7"), D("-4.167e-12")};
+    TExactCurve certificate{D("1000.0123"), D("3.90912e-3"), D("-5.7801e-7"), D("-4.27e-12")};
+    // alpha 0.00385055, delta 1.4999, beta 0.10863: A = alpha (1 + delta/100),
+    // B = -alpha delta / 1e4, C = -alpha beta / 1e8.
+    const TDecimal alpha = D("0.00385055");
+    TExactCurve callendar{D("100"), alpha * (D("1") + D("1.4999e-2")),
+                          D("0") - alpha * D("1.4999e-4"), D("0") - alpha * D("0.10863e-8")};
+    return {
+        {"IEC Pt100", {}, {}},
+        {"IEC Pt1000", {"--type", "1000"}, {D("1000")}},
+        {"0.00392", {"--coef", "3.9787e-3,-5.8686e-7,-4.167e-12"}, old392},
+        {"certificate",
+         {"--r0", "1000.0123", "--coef", "3.90912e-3;-5.7801e-7;-4.27e-12"},
+         certificate},
+        {"Callendar", {"--cvd", "0.00385055,1.4999,0.10863"}, callendar},
+    };
+}
+
+const std::vector<std::string> kTemperatures = {
+    "-200.1", "-200", "-183.5", "-100", "-38.8344", "-0.01", "0",       "0.01", "20",
+    "25",     "100",  "220",    "300",  "419.527",  "500",   "660.323", "820",  "850"};
+
+TEST(T2r, WritesTheEquationsValueRoundedHalfAwayFromZero) {
+    for (const TCurveCase &curve : Curves()) {
+        for (const int digits : {2, 3, 6}) {
+            SCOPED_TRACE(std::string(curve.name) + ", digits " + std::to_string(digits));
+            std::vector<std::string> args = {"t2r", "--digits", std::to_string(digits)};
+            args.insert(args.end(), curve.options.begin(), curve.options.end());
+            args.push_back("--");
+            std::vector<std::string> expected;
+            for (const std::string &t : kTemperatures) {
+                args.push_back(t);
+                expected.push_back(curve.exact.Resistance(D(t)).Rounded(digits));
+            }
+            EXPECT_EQ(Results(args), expected);
+        }
+    }
+}
+
+TEST(T2r, RoundsTheHalfwayValuesOfPt1000AwayFromZero) {
+    // The equation's value is exactly halfway at each of these (1077.935 at
+    // 20 °C); the window's rounding sends some of them down.
+    const std::vector<std::string> expected = {"1077.94", "1385.06", "1831.88",
+                                               "2120.52", "2539.62", "2809.78",
+                                               "3201.16", "3452.84", "3816.50"};
+    EXPECT_EQ(Results({"t2r", "--type", "1000", "20", "100", "220", "300", "420", "500", "620",
+                       "700", "820"}),
+              expected);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const std::string t = std::vector<std::string>{"20",  "100", "220", "300", "420",
+                                                       "500", "620", "700", "820"}[i];
+        EXPECT_EQ(TExactCurve{D("1000")}.Resistance(D(t)).Rounded(2), expected[i]) << t;
+    }
+}
+
+TEST(R2t, WritesTheExactInverseRoundedHalfAwayFromZero) {
+    for (const TCurveCase &curve : Curves()) {
+        for (const int digits : {2, 5}) {
+            SCOPED_TRACE(std::string(curve.name) + ", digits " + std::to_string(digits));
+            std::vector<std::string> args = {"r2t", "--digits", std::to_string(digits)};
+            args.insert(args.end(), curve.options.begin(), curve.options.end());
+            std::vector<std::string> expected;
+            // Resistances with 4 decimals near each temperature.
+            for (const std::string &t : kTemperatures) {
+                if (t == "-200.1" || t == "850") {
+                    continue; // the window's limits differ by curve
+                }
+                const std::string r = curve.exact.Resistance(D(t)).Rounded(4);
+                args.push_back(r);
+                expected.push_back(curve.exact.Temperature(D(r), digits));
+            }
+            EXPECT_EQ(Results(args), expected);
+        }
+    }
+}
+
+TEST(Lead, IsAddedToResistancesWrittenAndSubtractedFromResistancesRead) {
+    const TExactCurve iec;
+    EXPECT_EQ(Results({"t2r", "--lead", "0.35", "--digits", "4", "25", "-100"}),
+              (std::vector<std::string>{(iec.Resistance(D("25")) + D("0.35")).Rounded(4),
+                                        (iec.Resistance(D("-100")) + D("0.35")).Rounded(4)}));
+    EXPECT_EQ(Results({"r2t", "--lead", "0.35", "--digits", "4", "110.0846", "60.6056"}),
+              (std::vector<std::string>{iec.Temperature(D("109.7346"), 4),
+                                        iec.Temperature(D("60.2556"), 4)}));
+    // A resistance table reads its column as measured, leads included.
+    EXPECT_EQ(Results({"table", "--ohms", "--lead", "1.5", "--from", "101.5", "--to", "140",
+                       "--step", "38.5"}),
+              (std::vector<std::string>{"0.00", iec.Temperature(D("138.5"), 2)}));
+    EXPECT_EQ(
+        Results({"table", "--lead", "1.5", "--from", "0", "--to", "100", "--step", "100"}),
+        (std::vector<std::string>{"101.50", (iec.Resistance(D("100")) + D("1.5")).Rounded(2)}));
+}
+
+TEST(Units, ApplyToTheTemperaturesReadAndWritten) {
+    const TExactCurve iec;
+    // Fahrenheit values of decimal Celsius temperatures: F = 1.8 C + 32.
+    EXPECT_EQ(Results({"t2r", "--unit", "F", "--digits", "4", "--", "-328", "77", "212", "1562"}),
+              (std::vector<std::string>{
+                  iec.Resistance(D("-200")).Rounded(4), iec.Resistance(D("25")).Rounded(4),
+                  iec.Resistance(D("100")).Rounded(4), iec.Resistance(D("850")).Rounded(4)}));
+    EXPECT_EQ(Results({"t2r", "--unit", "k", "--digits", "4", "73.15", "298.15"}),
+              (std::vector<std::string>{iec.Resistance(D("-200")).Rounded(4),
+                                        iec.Resistance(D("25")).Rounded(4)}));
+    // K is °C + 273.15, exactly: round the Celsius root to the same digits.
+    const std::string celsius = iec.Temperature(D("109.7346"), 4);
+    EXPECT_EQ(Results({"r2t", "--unit", "K", "--digits", "4", "109.7346"}),
+              (std::vector<std::string>{(D(celsius) + D("273.15")).Rounded(4)}));
+    EXPECT_EQ(Results({"r2t", "--unit", "F", "138.5055", "100"}),
+              (std::vector<std::string>{"212.00", "32.00"}));
+}
+
+TEST(Table, WritesResistancesForTemperaturesAndTemperaturesForResistances) {
+    const TExactCurve pt500{D("500")};
+    std::vector<std::string> expected;
+    for (const char *t : {"-200", "-150", "-100", "-50", "0", "50", "100"}) {
+        expected.push_back(pt500.Resistance(D(t)).Rounded(3));
+    }
+    EXPECT_EQ(Results({"table", "--type", "500", "--digits", "3", "--from", "-200", "--to", "100",
+                       "--step", "50"}),
+              expected);
+    expected.clear();
+    for (const char *r : {"92.5", "400", "707.5", "1015", "1322.5", "1630", "1937.5"}) {
+        expected.push_back(pt500.Temperature(D(r), 3));
+    }
+    EXPECT_EQ(Results({"table", "--ohms", "--type", "500", "--digits", "3", "--from", "92.5",
+                       "--to", "1952.5", "--step", "307.5"}),
+              expected);
+}
+
+} // namespace
