@@ -135,6 +135,7 @@ private:
 
     void StartLookup();
     void LookupDone();
+    void StartConnecting(std::shared_ptr<Lookup> addresses);
     void ConnectNext();
     void Writable();
     void Readable();
