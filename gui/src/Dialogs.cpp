@@ -2,6 +2,7 @@
 
 #include "kelvaro/Forms.h"
 #include "kelvaro/guard.h"
+#include "kelvaro/windowsystem.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -50,6 +51,9 @@ void ShowException(std::string_view message) {
 void ShowRunError(int code, std::string_view detail) {
     const QString text = QStringLiteral("Runtime error %1: %2").arg(code).arg(FromUtf8(detail));
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    if (forms::WindowSystemFailed()) {
+        return;
+    }
     std::unique_ptr<QApplication> temporary;
     if (QCoreApplication::instance() == nullptr) {
         temporary = forms::NewApplication();

@@ -5,6 +5,7 @@
 #include "kelvaro/guard.h"
 #include "kelvaro/modules.h"
 #include "kelvaro/regional.h"
+#include "kelvaro/windowsystem.h"
 
 #include <QIcon>
 #include <QImageReader>
@@ -21,10 +22,17 @@ namespace kelvaro::forms {
 
 namespace {
 std::unique_ptr<QApplication> application;
+
+// No window system: the start-up fails like any module's, with its one line
+// on standard error in place of the box.
+void WindowSystemFails(const QString &problem) {
+    rtl::RunError(rtl::kRunErrorStartup, problem.toStdString());
+}
 } // namespace
 
 void PlatformStartup() {
-    application = NewApplication();
+    rtl::SetRunErrorBox(&dialogs::ShowRunError);
+    application = StartWindowSystem(&NewApplication, &WindowSystemFails);
     KelvaroInitArt();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kelvaro/kelvaro.ico")));
     QGuiApplication::setDesktopFileName(QStringLiteral(KELVARO_APP_ID));

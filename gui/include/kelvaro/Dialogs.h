@@ -15,7 +15,8 @@ void ShowException(std::string_view message);
 // The fatal box of a failed module start-up, captioned "Error" and reporting
 // "Runtime error <code>: <detail>" (also on standard error). It runs after
 // the platform has been torn down, so it makes a QApplication of its own for
-// the purpose when none exists.
+// the purpose when none exists; when the window system could not start, the
+// line on standard error is all.
 void ShowRunError(int code, std::string_view detail);
 
 // The "Anwendungsfehler" box of an exception that escaped the program body:
