@@ -9,9 +9,9 @@
 #include "Kelvaro.h"
 #include "kelvaro/Forms.h"
 #include "kelvaro/Unit1.h"
+#include "resident.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFontMetrics>
 #include <QImageReader>
 #include <QProcess>
@@ -26,32 +26,25 @@
 
 namespace {
 
-std::int64_t NowNs() {
+std::int64_t NowNs(clockid_t clock = CLOCK_MONOTONIC) {
     timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-double RssMiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-        }
-    }
-    return 0;
-}
-
 std::int64_t last = 0;
+std::int64_t lastCpu = 0;
 
-// One line per phase: name, milliseconds, resident MiB after it.
+// One line per phase: name, milliseconds of wall and of CPU time (the whole
+// process, all threads: on a busy machine the wall time mostly measures the
+// others), resident MiB after it.
 void Phase(const char *name) {
     const std::int64_t now = NowNs();
-    std::printf("%s\t%.3f\t%.2f\n", name, static_cast<double>(now - last) / 1e6, RssMiB());
+    const std::int64_t cpu = NowNs(CLOCK_PROCESS_CPUTIME_ID);
+    std::printf("%s\t%.3f\t%.3f\t%.2f\n", name, static_cast<double>(now - last) / 1e6,
+                static_cast<double>(cpu - lastCpu) / 1e6, ResidentMiB());
     last = now;
+    lastCpu = cpu;
 }
 
 // The first paint of any of the window's widgets.
@@ -99,36 +92,42 @@ int Child(std::int64_t t0) {
 
 int Parent(int runs, const QString &self) {
     std::vector<std::string> order;
-    std::map<std::string, std::vector<double>> ms, mib;
+    std::map<std::string, std::vector<double>> wall, cpu, mib;
     for (int run = 0; run < runs; ++run) {
         QProcess child;
         child.start(self, {QStringLiteral("--child"), QString::number(NowNs())});
         child.waitForFinished(20000);
         for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
             const QList<QByteArray> fields = line.split('\t');
-            if (fields.size() != 3) {
+            if (fields.size() != 4) {
                 continue;
             }
             const std::string name = fields[0].toStdString();
             if (run == 0) {
                 order.push_back(name);
             }
-            ms[name].push_back(fields[1].toDouble());
-            mib[name].push_back(fields[2].toDouble());
+            wall[name].push_back(fields[1].toDouble());
+            cpu[name].push_back(fields[2].toDouble());
+            mib[name].push_back(fields[3].toDouble());
         }
     }
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v.empty() ? 0.0 : v[v.size() / 2];
     };
-    std::printf("Kelvaro's start by phase (medians of %d runs):\n", runs);
-    std::printf("  %-40s %9s %14s\n", "phase", "ms", "resident MiB");
-    double total = 0;
+    std::printf("Kelvaro's start by phase (medians of %d runs; the first phase's CPU time is the\n"
+                "process's own until main):\n",
+                runs);
+    std::printf("  %-40s %9s %9s %14s\n", "phase", "wall ms", "CPU ms", "resident MiB");
+    double wallTotal = 0;
+    double cpuTotal = 0;
     for (const std::string &name : order) {
-        total += median(ms[name]);
-        std::printf("  %-40s %9.1f %14.1f\n", name.c_str(), median(ms[name]), median(mib[name]));
+        wallTotal += median(wall[name]);
+        cpuTotal += median(cpu[name]);
+        std::printf("  %-40s %9.1f %9.1f %14.1f\n", name.c_str(), median(wall[name]),
+                    median(cpu[name]), median(mib[name]));
     }
-    std::printf("  %-40s %9.1f\n", "sum", total);
+    std::printf("  %-40s %9.1f %9.1f\n", "sum", wallTotal, cpuTotal);
     return 0;
 }
 

@@ -2,7 +2,9 @@
 // display whose root window is black (Xvfb -br), and measures their memory
 // once the window is up. Each program is started, one screen pixel inside
 // the place where its window appears is read every half millisecond, and
-// the time at which it stops being black is taken. After a short settling
+// the time at which it stops being black is taken, with the CPU time the
+// program has used by then (all its threads; on a busy machine the wall
+// time mostly measures the others, the CPU time much less). After a short settling
 // time the program's peak resident memory (VmHWM) and its resident memory
 // by mapping (/proc/<pid>/smaps) are read, then it is killed. The programs
 // run in turn, run after run, so that a slower spell of the machine falls
@@ -11,6 +13,7 @@
 // prints, per program, the medians and their ratio to the baseline, then the
 // resident memory by kind of mapping and the libraries that only the later
 // programs map.
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -39,8 +42,23 @@ struct Memory {
 
 struct Run {
     double paintedMs = -1;
+    double cpuMs = -1;
     Memory memory;
 };
+
+// The CPU time of every thread of the process, from the scheduler's
+// statistics (nanoseconds on the CPU, the first field of schedstat).
+double CpuMs(qint64 pid) {
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    double ns = 0;
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks + u'/' + task + QStringLiteral("/schedstat"));
+        if (stat.open(QIODevice::ReadOnly)) {
+            ns += stat.readAll().split(' ').value(0).toDouble();
+        }
+    }
+    return ns / 1e6;
+}
 
 QString KindOf(const QString &path) {
     if (path == "[heap]" || path.isEmpty()) {
@@ -112,6 +130,7 @@ Run RunOnce(const QString &program, int x, int y) {
         const QImage pixel = screen->grabWindow(0, x, y, 1, 1).toImage();
         if (!pixel.isNull() && (pixel.pixel(0, 0) & 0xFFFFFF) != 0) {
             run.paintedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            run.cpuMs = CpuMs(process.processId());
             break;
         }
         QThread::usleep(500);
@@ -151,32 +170,36 @@ int main(int argc, char **argv) {
     }
 
     std::vector<double> paint(programs.size());
+    std::vector<double> cpu(programs.size());
     std::vector<double> hwm(programs.size());
     std::vector<QMap<QString, double>> kinds(programs.size());
     for (qsizetype p = 0; p < programs.size(); ++p) {
-        std::vector<double> t, m;
+        std::vector<double> t, c, m;
         QMap<QString, std::vector<double>> k;
         for (const Run &r : results[p]) {
             t.push_back(r.paintedMs);
+            c.push_back(r.cpuMs);
             m.push_back(r.memory.hwmKiB);
             for (auto it = r.memory.byKind.begin(); it != r.memory.byKind.end(); ++it) {
                 k[it.key()].push_back(it.value());
             }
         }
         paint[p] = Median(t);
+        cpu[p] = Median(c);
         hwm[p] = Median(m);
         for (auto it = k.begin(); it != k.end(); ++it) {
             kinds[p][it.key()] = Median(it.value());
         }
     }
 
-    std::printf("Start to first painted window and peak resident memory (VmHWM), medians of %d "
-                "alternating runs:\n",
+    std::printf("Start to first painted window (wall and CPU time) and peak resident memory "
+                "(VmHWM),\nmedians of %d alternating runs:\n",
                 runs);
+    std::printf("  %-16s %18s %18s %18s\n", "", "wall", "CPU", "VmHWM");
     for (qsizetype p = 0; p < programs.size(); ++p) {
-        std::printf("  %-16s %7.1f ms  %5.2fx   %6.1f MiB  %5.2fx\n",
+        std::printf("  %-16s %7.1f ms  %5.2fx  %7.1f ms  %5.2fx  %6.1f MiB  %5.2fx\n",
                     qPrintable(programs[p].section(u'/', -1)), paint[p], paint[p] / paint[0],
-                    hwm[p] / 1024, hwm[p] / hwm[0]);
+                    cpu[p], cpu[p] / cpu[0], hwm[p] / 1024, hwm[p] / hwm[0]);
     }
 
     QSet<QString> kindNames;

@@ -8,11 +8,11 @@
 // if it does not hold. Usage: window_soak [keystrokes]   (default 1000000)
 #include "kelvaro/Unit1.h"
 #include "kelvaro/guard.h"
+#include "resident.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTest>
 
 #include <algorithm>
@@ -27,19 +27,6 @@ namespace {
 constexpr long kSampleEvery = 10000;
 constexpr long kWarmUp = 100000;
 constexpr double kAllowedGrowthMiB = 1.0;
-
-double RssMiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-        }
-    }
-    return 0;
-}
 
 long overflowReports = 0;
 void CountReport(std::string_view) {
@@ -175,13 +162,13 @@ int main(int argc, char **argv) {
     Driver driver(form);
     QElapsedTimer clock;
     clock.start();
-    std::vector<double> samples{RssMiB()};
+    std::vector<double> samples{ResidentMiB()};
     std::printf("keystrokes  resident MiB\n%10d  %6.2f\n", 0, samples.back());
     long nextSample = kSampleEvery;
     while (driver.keystrokes < total) {
         driver.Act();
         if (driver.keystrokes >= nextSample) {
-            samples.push_back(RssMiB());
+            samples.push_back(ResidentMiB());
             std::printf("%10ld  %6.2f\n", driver.keystrokes, samples.back());
             std::fflush(stdout);
             nextSample += kSampleEvery;

@@ -51,8 +51,9 @@ public:
         if (toOhm_) {
             return ResultWidth("R_ohm", settings_, window_.highest + settings_.lead, false);
         }
-        const Extended largest = std::max(std::fabs(FromCelsius(settings_.unit, -200.1L)),
-                                          std::fabs(FromCelsius(settings_.unit, 850.1L)));
+        const Extended largest =
+            std::max(std::fabs(FromCelsius(settings_.unit, kLowestTemperature)),
+                     std::fabs(FromCelsius(settings_.unit, kHighestTemperature)));
         return ResultWidth(TemperatureHeader(), settings_, largest, true);
     }
 

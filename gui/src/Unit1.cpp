@@ -2,16 +2,14 @@
 
 #include "kelvaro/Platform.h"
 #include "kelvaro/WebLink.h"
-#include "kelvaro/extended.h"
 #include "kelvaro/guard.h"
-#include "kelvaro/numtext.h"
 #include "kelvaro/placement.h"
-#include "kelvaro/sensor.h"
 #include "kelvaro/state.h"
 
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QImageReader>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include <string>
@@ -25,11 +23,6 @@ namespace {
 // The text of an edit field as the number rules read it: Latin-1 bytes.
 std::string FieldText(const QLineEdit *edit) {
     return edit->text().toLatin1().toStdString();
-}
-
-QString ResultText(double value) {
-    return QString::fromStdString(
-        NumberToFixedText(value, kResultPrecision, kResultDecimals, NumberFormat()));
 }
 
 // Assistive technology sees the window as a window (a frame), named by its
@@ -68,7 +61,7 @@ QFont ArialBoldFont(int pixelSize) {
 
 TForm1::TForm1(EndProgram endProgram, QWidget *parent)
     : QWidget(parent), scrollArea_(new QScrollArea(this)), clientArea_(new QWidget(this)),
-      endProgram_(endProgram) {
+      model_(PtTyp, NumberFormat(), ModelEvents()), endProgram_(endProgram) {
     KelvaroInitArt();
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(&WindowAccessible);
@@ -201,13 +194,49 @@ void TForm1::CreateControls() {
     }
 }
 
+TCalculator::Events TForm1::ModelEvents() {
+    TCalculator::Events events;
+    events.textSet = [this](TField field, const std::string &text) {
+        // The model runs the field's handler itself: the change that this
+        // setting raises in the widget is not an edit of the user.
+        const QScopedValueRollback showing(showingModel_, true);
+        SetControlText(Edit(field), QString::fromLatin1(text));
+    };
+    events.statusSet = [this](const std::string &status) {
+        SetControlText(LabelPTok, QString::fromLatin1(status));
+    };
+    events.error = [](std::string_view message) { rtl::ReportException(message); };
+    return events;
+}
+
+QLineEdit *TForm1::Edit(TField field) const {
+    switch (field) {
+    case TField::PTtyp:
+        return LabeledEditPTtyp;
+    case TField::T:
+        return LabeledEditT;
+    case TField::R:
+        return LabeledEditR;
+    case TField::Rout:
+        return LabeledEditRout;
+    case TField::Tout:
+        break;
+    }
+    return LabeledEditTout;
+}
+
 void TForm1::ConnectHandlers() {
-    connect(LabeledEditPTtyp, &QLineEdit::textChanged, this,
-            [this] { rtl::Guarded([this] { LabeledEditPTtypChange(LabeledEditPTtyp); }); });
-    connect(LabeledEditT, &QLineEdit::textChanged, this,
-            [this] { rtl::Guarded([this] { LabeledEditTChange(LabeledEditT); }); });
-    connect(LabeledEditR, &QLineEdit::textChanged, this,
-            [this] { rtl::Guarded([this] { LabeledEditRChange(LabeledEditR); }); });
+    // Each edit of the user goes into the model.
+    const auto userEdit = [this](void (TForm1::*handler)(QObject *), QLineEdit *edit) {
+        connect(edit, &QLineEdit::textChanged, this, [this, handler, edit] {
+            if (!showingModel_) {
+                rtl::Guarded([this, handler, edit] { (this->*handler)(edit); });
+            }
+        });
+    };
+    userEdit(&TForm1::LabeledEditPTtypChange, LabeledEditPTtyp);
+    userEdit(&TForm1::LabeledEditTChange, LabeledEditT);
+    userEdit(&TForm1::LabeledEditRChange, LabeledEditR);
     connect(ButtonEnde, &QPushButton::clicked, this,
             [this] { rtl::Guarded([this] { ButtonEndeClick(ButtonEnde); }); });
     connect(ButtonNachR, &QPushButton::clicked, this,
@@ -239,40 +268,23 @@ void TForm1::ButtonEndeClick(QObject *) {
 }
 
 void TForm1::LabeledEditTChange(QObject *) {
-    if (!IsValidPtTyp(PtTyp)) {
-        return;
-    }
-    const double t = StoreDouble(TextToNumber(FieldText(LabeledEditT), 0, NumberFormat()));
-    SetControlText(LabeledEditRout, ResultText(TempToOhm(PtTyp, t)));
+    model_.Edit(TField::T, FieldText(LabeledEditT));
 }
 
 void TForm1::LabeledEditRChange(QObject *) {
-    if (!IsValidPtTyp(PtTyp)) {
-        return;
-    }
-    const double r = StoreDouble(TextToNumber(FieldText(LabeledEditR), 0, NumberFormat()));
-    SetControlText(LabeledEditTout, ResultText(OhmToTemp(PtTyp, r)));
+    model_.Edit(TField::R, FieldText(LabeledEditR));
 }
 
-void TForm1::LabeledEditPTtypChange(QObject *sender) {
-    SetControlText(LabeledEditR, QString());
-    PtTyp = TextToInteger(FieldText(LabeledEditPTtyp), 0);
-    if (PtTyp < 0 || PtTyp > 1000) {
-        SetControlText(LabeledEditPTtyp, QString());
-    }
-    LabeledEditTChange(sender);
-    LabeledEditRChange(sender);
-    SetControlText(LabelPTok,
-                   IsValidPtTyp(PtTyp) ? QStringLiteral("ok") : QStringLiteral("PT-Typ falsch"));
+void TForm1::LabeledEditPTtypChange(QObject *) {
+    model_.Edit(TField::PTtyp, FieldText(LabeledEditPTtyp));
 }
 
-void TForm1::FormActivate(QObject *sender) {
-    SetControlText(LabeledEditPTtyp, QStringLiteral("1000"));
-    LabeledEditPTtypChange(sender);
+void TForm1::FormActivate(QObject *) {
+    model_.Activate();
 }
 
 void TForm1::ButtonNachRClick(QObject *) {
-    SetControlText(LabeledEditR, LabeledEditRout->text());
+    model_.ClickNachR();
 }
 
 void TForm1::Label3Click(QObject *) {

@@ -168,14 +168,7 @@ void TClientSocket::Open() {
     auto lookup = std::make_shared<Lookup>(host_.toStdString(), std::to_string(port_));
     lookup->Resolve(AI_NUMERICHOST);
     if (lookup->error == 0) {
-        addresses_ = std::move(lookup);
-        nextAddress_ = 0;
-        lastError_ = ECONNREFUSED;
-        state_ = State::Connecting;
-        Notify(OnConnecting);
-        if (state_ == State::Connecting) {
-            ConnectNext();
-        }
+        StartConnecting(std::move(lookup));
         return;
     }
     lookup_ = std::move(lookup);
@@ -212,13 +205,17 @@ void TClientSocket::LookupDone() {
         Fail(TErrorEvent::eeLookup, LookupErrorCode(lookup->error, lookup->systemError));
         return;
     }
-    addresses_ = std::move(lookup);
+    StartConnecting(std::move(lookup));
+}
+
+void TClientSocket::StartConnecting(std::shared_ptr<Lookup> addresses) {
+    addresses_ = std::move(addresses);
     nextAddress_ = 0;
     lastError_ = ECONNREFUSED;
     state_ = State::Connecting;
     Notify(OnConnecting);
     if (state_ == State::Connecting) {
-        ConnectNext();
+        ConnectNext(); // unless the handler closed the socket
     }
 }
 

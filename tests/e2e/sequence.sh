@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# The worked sequence of the calculator window, played on the real kelvaro as
-# a user plays it, each row checked in all five fields and the status label;
-# then "Ende" ends the program with exit status 0. Under a window manager
-# (KELVARO_E2E_WM) the window manager gives the first focus, and leaving the
-# window for another one, minimising and restoring it change nothing: the
-# first activation happens once.
+# The worked sequence of the calculator window (tests/support/
+# window_sequence.txt, the table that the model's and the window's tests run
+# too), played on the real kelvaro as a user plays it, each row checked in
+# all five fields and the status label; then "Ende" ends the program with
+# exit status 0. Under a window manager (KELVARO_E2E_WM) the window manager
+# gives the first focus, and leaving the window for another one, minimising
+# and restoring it change nothing: the first activation happens once.
 # Usage: sequence.sh <kelvaro> <wm_message>
 source "$(dirname "$0")/lib.sh" "$@"
+
+SEQUENCE=$E2E_DIR/../support/window_sequence.txt
 
 e2e_start LC_ALL=C.UTF-8
 
@@ -15,78 +18,82 @@ e2e_start LC_ALL=C.UTF-8
 geometry=$(window_geometry)
 [[ $geometry == "1356 62 338 330" ]] || fail "window at/size $geometry, expected 1356 62 338 330"
 
-if [[ -z $WM ]]; then
-    # 0: shown, not yet active. Reading a field would mean clicking it, which
-    # activates the window, so this row is read from the screen alone (the
-    # status first: it waits for the window to be painted).
-    expect_status "0" "LabelPTok"
-    for field in LabeledEditPTtyp LabeledEditT LabeledEditR LabeledEditRout LabeledEditTout; do
-        looks_empty "$field" || fail "0: $field is not empty before the first activation"
-    done
-    activate
-else
-    # A window manager gives the new window the focus itself.
-    wait_for eval '[[ $(xdotool getwindowfocus) == "$WINDOW" ]]' ||
-        fail "1: $WM did not give the window the focus"
-fi
+trim() {
+    local text=$1
+    text=${text#"${text%%[! ]*}"}
+    printf %s "${text%"${text##*[! ]}"}"
+}
 
-# 1: the first activation selects Pt1000; the type field has the focus with
-# its whole text selected, so a plain Ctrl+C copies "1000".
-marker=$(clipboard_marker)
-key ctrl+c
-sync_window
-[[ $(clipboard) == 1000 ]] || fail "1: the type field is not focused with 1000 selected"
-expect_row "1" "1000" "" "" "1000.00" "-999.00" "ok"
-
-# Reading the fields moved the focus; Shift+Tab from the temperature field
-# enters the type field by keyboard, which selects its text again.
-click LabeledEditT shift+Tab
-
-type_keys 100
-expect_row "2 type 100 over the selection" "100" "" "" "100.00" "-999.00" "ok"
-
-click LabeledEditT
-type_keys 25
-expect_row "3 temperature 25" "100" "25" "" "109.73" "-999.00" "ok"
-
-backspace LabeledEditT 2
-type_keys 100
-expect_row "4 temperature changed to 100" "100" "100" "" "138.51" "-999.00" "ok"
-
-click ButtonNachR
-expect_row "5 nach Ri" "100" "100" "138.51" "138.51" "100.01" "ok"
-
-type_over LabeledEditPTtyp 500
-expect_row "6 type replaced by 500" "500" "100" "" "692.53" "-999.00" "ok"
-
-type_over LabeledEditPTtyp 200
-expect_row "7 type replaced by 200" "200" "100" "" "692.53" "-999.00" "PT-Typ falsch"
-
-type_over LabeledEditT 50
-expect_row "8 temperature changed to 50" "200" "50" "" "692.53" "-999.00" "PT-Typ falsch"
-
-append LabeledEditPTtyp 0
-expect_row "9 a 0 appended to the type" "" "50" "" "692.53" "-999.00" "PT-Typ falsch"
-
-if [[ -n $WM ]]; then
-    # With the type field empty, a second activation would show: it puts
-    # 1000 into it.
+# With the type field empty, a second activation would show: it puts 1000
+# into it. Checked under a window manager, which can switch windows.
+expect_no_second_activation() {
+    local step=$1 other other_pid
     xmessage -name other -geometry +10+10 other >/dev/null 2>&1 &
     other_pid=$!
     other=$(timeout "$PATIENCE" xdotool search --sync --onlyvisible --classname '^other$' |
         head -n 1)
     xdotool windowactivate --sync "$other"
     xdotool windowactivate --sync "$WINDOW"
-    expect_row "9 after another window had the focus" "" "50" "" "692.53" "-999.00" "PT-Typ falsch"
+    expect_row "$step after another window had the focus" "${expected[@]}" "$status"
     xdotool windowminimize --sync "$WINDOW"
     xdotool windowactivate --sync "$WINDOW"
-    expect_row "9 after minimising and restoring" "" "50" "" "692.53" "-999.00" "PT-Typ falsch"
+    expect_row "$step after minimising and restoring" "${expected[@]}" "$status"
     kill "$other_pid"
-fi
+}
 
-click LabeledEditPTtyp
-type_keys 1000
-expect_row "10 type 1000 into the empty field" "1000" "50" "" "1194.00" "-999.00" "ok"
+steps=0
+while IFS='|' read -r -a cells; do
+    [[ ${#cells[@]} -eq 0 || ${cells[0]} == \#* ]] && continue
+    for i in "${!cells[@]}"; do
+        cells[i]=$(trim "${cells[i]}")
+    done
+    step=${cells[0]} action=${cells[1]} field=${cells[2]} keys=${cells[3]}
+    expected=("${cells[@]:4:5}") status=${cells[9]}
+    steps=$((steps + 1))
+    case $action in
+    shown)
+        # Shown, not yet active: only without a window manager, which would
+        # activate it. Reading a field would mean clicking it, which
+        # activates the window, so this row is read from the screen alone
+        # (the status first: it waits for the window to be painted).
+        [[ -z $WM ]] || continue
+        expect_status "$step" "$status"
+        for i in "${!expected[@]}"; do
+            [[ -z ${expected[i]} ]] || fail "$step: a shown field can only be checked empty"
+        done
+        for control in LabeledEditPTtyp LabeledEditT LabeledEditR LabeledEditRout \
+            LabeledEditTout; do
+            looks_empty "$control" || fail "$step: $control is not empty before the first activation"
+        done
+        continue
+        ;;
+    activate)
+        if [[ -z $WM ]]; then
+            activate
+        else
+            # A window manager gives the new window the focus itself.
+            wait_for eval '[[ $(xdotool getwindowfocus) == "$WINDOW" ]]' ||
+                fail "$step: $WM did not give the window the focus"
+        fi
+        # The type field has the focus with its whole text selected, so a
+        # plain Ctrl+C copies it.
+        clipboard_marker >/dev/null
+        key ctrl+c
+        sync_window
+        [[ $(clipboard) == "${expected[0]}" ]] ||
+            fail "$step: the type field is not focused with ${expected[0]} selected"
+        ;;
+    over) type_over "$field" "$keys" ;;
+    append) append "$field" "$keys" ;;
+    nachri) click ButtonNachR ;;
+    *) die "unknown action $action in $SEQUENCE" ;;
+    esac
+    expect_row "$step" "${expected[@]}" "$status"
+    if [[ -n $WM && $action != activate && -z ${expected[0]} ]]; then
+        expect_no_second_activation "$step"
+    fi
+done <"$SEQUENCE"
+((steps == 11)) || fail "the table holds $steps steps, expected 0 to 10"
 
 click ButtonEnde
 expect_exit "Ende" 0

@@ -1,17 +1,22 @@
 // A monkey at the calculator window: thousands of random user actions from
 // fixed seeds (keys typed at the end or the front of a field, Backspace and
 // Delete, select-all and type over, cut, long pastes, "nach Ri", new sensor
-// types, keys at the read-only outputs), and after every key the five
-// fields, the status, PtTyp and the error reports are compared with a model.
+// types, keys at the read-only outputs). After every key the window and the
+// window's model (TCalculator, driven with the same edits) are each compared
+// with the rules: the five fields, the status, the type and the error
+// reports.
 //
-// The model knows no widgets: it holds the texts, applies the user's edit to
-// them as a line edit does, and runs the cascade rules of the window's
-// handlers on them with the core's number rules and conversions. A
+// The rules are stated here on their own, as what each user action does to
+// the window's state, in the words of the window's description (the
+// emptied resistance input, the erased type, the suspended conversions, the
+// overflow that stops before the status): not as handlers that call one
+// another, so that a fault in the model's cascade shows as a difference. A
 // divergence prints the seed and every action up to it.
 //
 // KELVARO_MONKEY_SEED=<n> runs that one seed, KELVARO_MONKEY_ACTIONS=<n>
 // changes the number of actions per seed.
 #include "kelvaro/Unit1.h"
+#include "kelvaro/calculator.h"
 #include "kelvaro/exitprocs.h"
 #include "kelvaro/extended.h"
 #include "kelvaro/guard.h"
@@ -36,46 +41,63 @@ using namespace kelvaro;
 
 namespace {
 
-// ---- The model -----------------------------------------------------------------
+// ---- The rules ------------------------------------------------------------------
 
-enum Field { kTyp, kT, kR, kRout, kTout, kFieldCount };
+// The fields in the order of TField.
+enum Field { kTyp, kT, kR, kRout, kTout };
 
 const char *const kFieldNames[kFieldCount] = {"LabeledEditPTtyp", "LabeledEditT", "LabeledEditR",
                                               "LabeledEditRout", "LabeledEditTout"};
 
-// The window as texts (Latin-1 bytes, as the number rules read them), the
-// sensor type and the number of errors reported, driven by the cascade
-// rules: a handler that sets an input field's text runs that field's change
-// handler inside the setting, only when the text differs; an exception
-// stops every handler up to the entry from the toolkit, which reports it.
-class WindowModel {
+// The window's state and what each action of the user does to it. Texts are
+// Latin-1 bytes, as the number rules read them.
+class WindowRules {
 public:
+    explicit WindowRules(NumberFormatSettings format) : format_(format) {}
+
     std::string text[kFieldCount];
     std::string status = "LabelPTok";
-    std::int32_t ptTyp = 0;
+    std::int32_t type = 0;
     std::vector<std::string> reports;
 
+    // The first activation selects Pt1000: "1000" in the type field (a
+    // change of the type text, when the field held another one), and the
+    // new type applied once more.
     void Activate() {
-        Entry([this] {
-            SetText(kTyp, "1000");
-            TypeChange();
+        Event([this] {
+            if (text[kTyp] != "1000") {
+                text[kTyp] = "1000";
+                Event([this] { TypeTextChanged(); });
+            }
+            TypeTextChanged();
         });
     }
 
-    // One edit by the user that leaves `after` in the field. The toolkit
-    // raises the change event for every edit, also for one that puts back
-    // the same text (typing "5" over a selected "5").
-    void UserEdit(Field field, const std::string &after) {
+    // The user's edit left `after` in the field; every edit counts, also one
+    // that leaves the text as it was.
+    void Edited(Field field, const std::string &after) {
         text[field] = after;
-        Changed(field);
+        if (field == kTyp) {
+            Event([this] { TypeTextChanged(); });
+        } else if (field == kT || field == kR) {
+            Event([this, field] { InputChanged(field); });
+        }
     }
 
-    void ClickNachRi() {
-        Entry([this] { SetText(kR, text[kRout]); });
+    // "nach Ri" copies the resistance output's text into the resistance
+    // input; a copy that changes the input converts it.
+    void NachRi() {
+        if (text[kR] != text[kRout]) {
+            text[kR] = text[kRout];
+            Event([this] { InputChanged(kR); });
+        }
     }
 
 private:
-    template <class Work> void Entry(Work work) {
+    static bool Valid(std::int32_t r0) { return r0 == 100 || r0 == 500 || r0 == 1000; }
+
+    // An exception ends the event and is reported once.
+    template <class Work> void Event(Work work) {
         try {
             work();
         } catch (const std::exception &error) {
@@ -83,57 +105,45 @@ private:
         }
     }
 
-    void Changed(Field field) {
-        switch (field) {
-        case kTyp:
-            Entry([this] { TypeChange(); });
-            break;
-        case kT:
-            Entry([this] { TemperatureChange(); });
-            break;
-        case kR:
-            Entry([this] { ResistanceChange(); });
-            break;
-        default:
-            break; // the outputs have no change handler
+    // With a valid type, an input shows its conversion in its output (the
+    // temperature's resistance, the resistance's temperature); storing a
+    // huge value throws before the output changes. With an invalid type
+    // the conversions are suspended.
+    void InputChanged(Field input) {
+        if (!Valid(type)) {
+            return;
         }
+        const double value = StoreDouble(TextToNumber(text[input], 0, format_));
+        const double result = input == kT ? TempToOhm(type, value) : OhmToTemp(type, value);
+        text[input == kT ? kRout : kTout] = NumberToFixedText(result, 5, 2, format_);
     }
 
-    void SetText(Field field, const std::string &value) {
-        if (text[field] != value) {
-            text[field] = value;
-            Changed(field);
+    // Every change of the type text empties the resistance input, which
+    // under the previous valid type shows -999.00 for the emptied input. A
+    // type below 0 or above 1000 is erased: the type becomes 0, nothing is
+    // converted and the status says "PT-Typ falsch". Otherwise the type is
+    // stored and, when valid, the temperature input is converted for it
+    // (an overflow stops here, before the emptied resistance input is
+    // converted and before the status is set) and then the resistance input.
+    void TypeTextChanged() {
+        if (!text[kR].empty()) {
+            text[kR].clear();
+            InputChanged(kR);
         }
+        const std::int32_t typed = TextToInteger(text[kTyp], 0);
+        if (typed < 0 || typed > 1000) {
+            text[kTyp].clear();
+            type = 0;
+            status = "PT-Typ falsch";
+            return;
+        }
+        type = typed;
+        InputChanged(kT);
+        InputChanged(kR);
+        status = Valid(type) ? "ok" : "PT-Typ falsch";
     }
 
-    std::string Convert(const std::string &input,
-                        double (*conversion)(std::int32_t, double)) const {
-        const double value = StoreDouble(TextToNumber(input, 0, NumberFormat()));
-        return NumberToFixedText(conversion(ptTyp, value), 5, 2, NumberFormat());
-    }
-
-    void TemperatureChange() {
-        if (IsValidPtTyp(ptTyp)) {
-            SetText(kRout, Convert(text[kT], &TempToOhm));
-        }
-    }
-
-    void ResistanceChange() {
-        if (IsValidPtTyp(ptTyp)) {
-            SetText(kTout, Convert(text[kR], &OhmToTemp));
-        }
-    }
-
-    void TypeChange() {
-        SetText(kR, "");
-        ptTyp = TextToInteger(text[kTyp], 0);
-        if (ptTyp < 0 || ptTyp > 1000) {
-            SetText(kTyp, "");
-        }
-        TemperatureChange();
-        ResistanceChange();
-        status = IsValidPtTyp(ptTyp) ? "ok" : "PT-Typ falsch";
-    }
+    NumberFormatSettings format_;
 };
 
 std::vector<std::string> reported;
@@ -145,7 +155,9 @@ void RecordReport(std::string_view message) {
 
 class Monkey {
 public:
-    Monkey(std::uint64_t seed, TForm1 &form) : seed_(seed), random_(seed), form_(form) {
+    Monkey(std::uint64_t seed, TForm1 &form)
+        : seed_(seed), random_(seed), form_(form), rules_(NumberFormat()),
+          modelFormat_(NumberFormat()), model_(modelType_, modelFormat_, ModelEvents()) {
         for (int i = 0; i < kFieldCount; ++i) {
             edits_[i] = form.findChild<QLineEdit *>(QString::fromLatin1(kFieldNames[i]));
         }
@@ -153,34 +165,44 @@ public:
         nachRi_ = form.findChild<QPushButton *>(QStringLiteral("ButtonNachR"));
     }
 
-    // Compares the window with the model; false (and a report) on the first
-    // difference.
+    // Compares the window and the model with the rules; false (and a
+    // report) on the first difference.
     bool Agrees() {
         ++checks_;
-        if (model_.status == "ok") {
+        if (rules_.status == "ok") {
             ++validChecks_;
         }
         QStringList differences;
         for (int i = 0; i < kFieldCount; ++i) {
-            const QString expected = QString::fromLatin1(model_.text[i]);
+            const QString expected = QString::fromLatin1(rules_.text[i]);
             if (edits_[i]->text() != expected) {
-                differences << QStringLiteral("%1 is \"%2\", the model has \"%3\"")
+                differences << QStringLiteral("%1 is \"%2\", the rules say \"%3\"")
                                    .arg(kFieldNames[i], Shorten(edits_[i]->text()),
                                         Shorten(expected));
             }
+            const std::string &modelText = model_.Text(static_cast<TField>(i));
+            if (modelText != rules_.text[i]) {
+                differences << QStringLiteral("the model's %1 is \"%2\", the rules say \"%3\"")
+                                   .arg(kFieldNames[i], Shorten(modelText), Shorten(expected));
+            }
         }
-        if (status_->text() != QString::fromLatin1(model_.status)) {
-            differences << QStringLiteral("LabelPTok is \"%1\", the model has \"%2\"")
-                               .arg(status_->text(), QString::fromLatin1(model_.status));
+        const QString status = QString::fromLatin1(rules_.status);
+        if (status_->text() != status || model_.Status() != rules_.status) {
+            differences << QStringLiteral("LabelPTok is \"%1\", the model's \"%2\", the rules say "
+                                          "\"%3\"")
+                               .arg(status_->text(), QString::fromLatin1(model_.Status()), status);
         }
-        if (PtTyp != model_.ptTyp) {
-            differences
-                << QStringLiteral("PtTyp is %1, the model has %2").arg(PtTyp).arg(model_.ptTyp);
+        if (PtTyp != rules_.type || model_.Type() != rules_.type) {
+            differences << QStringLiteral("PtTyp is %1, the model's %2, the rules say %3")
+                               .arg(PtTyp)
+                               .arg(model_.Type())
+                               .arg(rules_.type);
         }
-        if (reported != model_.reports) {
-            differences << QStringLiteral("%1 error reports, the model has %2")
+        if (reported != rules_.reports || modelReports_ != rules_.reports) {
+            differences << QStringLiteral("%1 error reports, the model %2, the rules %3")
                                .arg(reported.size())
-                               .arg(model_.reports.size());
+                               .arg(modelReports_.size())
+                               .arg(rules_.reports.size());
         }
         if (differences.isEmpty()) {
             return true;
@@ -203,6 +225,7 @@ public:
         if (!QTest::qWaitForWindowActive(&form_)) {
             return false;
         }
+        rules_.Activate();
         model_.Activate();
         return Agrees();
     }
@@ -240,7 +263,7 @@ public:
             .arg(actions_.size())
             .arg(checks_)
             .arg(validChecks_)
-            .arg(model_.reports.size());
+            .arg(rules_.reports.size());
     }
 
 private:
@@ -335,6 +358,18 @@ private:
 
     void Record(const QString &action) { actions_ << action; }
 
+    // The user's edit, told to the rules and to the model.
+    void Edited(Field field, const std::string &after) {
+        rules_.Edited(field, after);
+        model_.Edit(static_cast<TField>(field), after);
+    }
+
+    TCalculator::Events ModelEvents() {
+        TCalculator::Events events;
+        events.error = [this](std::string_view message) { modelReports_.emplace_back(message); };
+        return events;
+    }
+
     QLineEdit *Focus(Field field) {
         QLineEdit *edit = edits_[field];
         edit->setFocus(Qt::MouseFocusReason);
@@ -352,14 +387,14 @@ private:
         std::size_t cursor = 0; // where the next key goes, typing at the front
         if (place == Place::OverAll) {
             QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-            selected = !model_.text[field].empty();
+            selected = !rules_.text[field].empty();
         } else {
             QTest::keyClick(edit, place == Place::End ? Qt::Key_End : Qt::Key_Home);
         }
         for (const char key : keys) {
             QTest::keyClick(edit, key);
             if (!output) {
-                std::string after = model_.text[field];
+                std::string after = rules_.text[field];
                 if (selected) {
                     after.clear();
                     selected = false;
@@ -369,14 +404,14 @@ private:
                 } else {
                     after += key;
                 }
-                model_.UserEdit(field, after);
+                Edited(field, after);
             }
             if (!Agrees()) {
                 return false;
             }
             // After an edit of the type field the cursor stays at the end of
             // what was typed, even when the handler erased the field.
-            if (place == Place::Front && model_.text[field].empty()) {
+            if (place == Place::Front && rules_.text[field].empty()) {
                 place = Place::End;
             }
         }
@@ -393,10 +428,10 @@ private:
         QTest::keyClick(edit, backspace ? Qt::Key_End : Qt::Key_Home);
         for (unsigned i = 0; i < count; ++i) {
             QTest::keyClick(edit, key);
-            std::string after = model_.text[field];
+            std::string after = rules_.text[field];
             if (!after.empty()) {
                 after.erase(backspace ? after.size() - 1 : 0, 1);
-                model_.UserEdit(field, after);
+                Edited(field, after);
             }
             if (!Agrees()) {
                 return false;
@@ -413,8 +448,8 @@ private:
         QLineEdit *edit = Focus(field);
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
-        if (!model_.text[field].empty()) {
-            model_.UserEdit(field, "");
+        if (!rules_.text[field].empty()) {
+            Edited(field, "");
         }
         return Agrees();
     }
@@ -423,7 +458,7 @@ private:
         Record(
             QStringLiteral("paste \"%1\" %2 %3")
                 .arg(Shorten(text), overAll ? "over all of" : "at the end of", kFieldNames[field]));
-        const std::size_t kept = overAll ? 0 : model_.text[field].size();
+        const std::size_t kept = overAll ? 0 : rules_.text[field].size();
         if (kept + text.size() > 30000) {
             return Agrees(); // a user would not; the field holds 32767 characters
         }
@@ -432,14 +467,15 @@ private:
         QTest::keyClick(edit, overAll ? Qt::Key_A : Qt::Key_End,
                         overAll ? Qt::ControlModifier : Qt::NoModifier);
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-        model_.UserEdit(field, model_.text[field].substr(0, kept) + text);
+        Edited(field, rules_.text[field].substr(0, kept) + text);
         return Agrees();
     }
 
     bool ClickNachRi() {
         Record(QStringLiteral("click \"nach Ri\""));
         QTest::mouseClick(nachRi_, Qt::LeftButton);
-        model_.ClickNachRi();
+        rules_.NachRi();
+        model_.ClickNachR();
         return Agrees();
     }
 
@@ -452,7 +488,11 @@ private:
     QLineEdit *edits_[kFieldCount] = {};
     QLabel *status_ = nullptr;
     QPushButton *nachRi_ = nullptr;
-    WindowModel model_;
+    WindowRules rules_;
+    std::int32_t modelType_ = 0;
+    NumberFormatSettings modelFormat_;
+    TCalculator model_;
+    std::vector<std::string> modelReports_;
     QStringList actions_;
 };
 
@@ -474,7 +514,7 @@ private slots:
         rtl::RunExitProcs();
     }
 
-    void actionsAgreeWithTheModel_data() {
+    void actionsAgreeWithTheRules_data() {
         QTest::addColumn<int>("seed");
         QTest::addColumn<QString>("separator");
         const int only = EnvironmentNumber("KELVARO_MONKEY_SEED", 0);
@@ -490,7 +530,7 @@ private slots:
         }
     }
 
-    void actionsAgreeWithTheModel() {
+    void actionsAgreeWithTheRules() {
         QFETCH(int, seed);
         QFETCH(QString, separator);
         const int actions = EnvironmentNumber("KELVARO_MONKEY_ACTIONS", 2000);

@@ -8,6 +8,7 @@
 #include "kelvaro/guard.h"
 #include "kelvaro/regional.h"
 #include "kelvaro/state.h"
+#include "kelvaro/window_sequence.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -455,112 +456,23 @@ private slots:
 
 namespace {
 
-enum class Act { None, Activate, TypeOver, Type, Append, ClickNachR };
-
-struct Keystroke {
-    QString rout, tout, status; // after this keystroke
-};
-
-struct Step {
-    const char *name;
-    Act act;
-    const char *field;
-    QString text;
-    QStringList after; // PTtyp, T, R, Rout, Tout, status
-    int ptTyp;
-    QList<Keystroke> keystrokes; // checked after each key, when given
-};
-
-const QList<Step> &Sequence() {
-    static const QList<Step> steps{
-        {"0 window shown", Act::None, nullptr, {}, {"", "", "", "", "", "LabelPTok"}, 0, {}},
-        {"1 first activation",
-         Act::Activate,
-         nullptr,
-         {},
-         {"1000", "", "", "1000.00", "-999.00", "ok"},
-         1000,
-         {}},
-        {"2 type 100 over the selection",
-         Act::Type,
-         "LabeledEditPTtyp",
-         "100",
-         {"100", "", "", "100.00", "-999.00", "ok"},
-         100,
-         {{"1000.00", "-999.00", "PT-Typ falsch"},
-          {"1000.00", "-999.00", "PT-Typ falsch"},
-          {"100.00", "-999.00", "ok"}}},
-        {"3 temperature 25",
-         Act::Type,
-         "LabeledEditT",
-         "25",
-         {"100", "25", "", "109.73", "-999.00", "ok"},
-         100,
-         {{"100.78", "-999.00", "ok"}, {"109.73", "-999.00", "ok"}}},
-        {"4 temperature changed to 100",
-         Act::TypeOver,
-         "LabeledEditT",
-         "100",
-         {"100", "100", "", "138.51", "-999.00", "ok"},
-         100,
-         {}},
-        {"5 nach Ri",
-         Act::ClickNachR,
-         nullptr,
-         {},
-         {"100", "100", "138.51", "138.51", "100.01", "ok"},
-         100,
-         {}},
-        {"6 type replaced by 500",
-         Act::TypeOver,
-         "LabeledEditPTtyp",
-         "500",
-         {"500", "100", "", "692.53", "-999.00", "ok"},
-         500,
-         {{"138.51", "-999.00", "PT-Typ falsch"},
-          {"138.51", "-999.00", "PT-Typ falsch"},
-          {"692.53", "-999.00", "ok"}}},
-        {"7 type replaced by 200",
-         Act::TypeOver,
-         "LabeledEditPTtyp",
-         "200",
-         {"200", "100", "", "692.53", "-999.00", "PT-Typ falsch"},
-         200,
-         {}},
-        {"8 temperature changed to 50",
-         Act::TypeOver,
-         "LabeledEditT",
-         "50",
-         {"200", "50", "", "692.53", "-999.00", "PT-Typ falsch"},
-         200,
-         {}},
-        {"9 a 0 appended to the type",
-         Act::Append,
-         "LabeledEditPTtyp",
-         "0",
-         {"", "50", "", "692.53", "-999.00", "PT-Typ falsch"},
-         0,
-         {}},
-        {"10 type 1000 into the empty field",
-         Act::Type,
-         "LabeledEditPTtyp",
-         "1000",
-         {"1000", "50", "", "1194.00", "-999.00", "ok"},
-         1000,
-         {{"692.53", "-999.00", "PT-Typ falsch"},
-          {"692.53", "-999.00", "PT-Typ falsch"},
-          {"119.40", "-999.00", "ok"},
-          {"1194.00", "-999.00", "ok"}}},
-    };
+// The worked sequence, as the model's test and the end-to-end test run it.
+const std::vector<test::SequenceStep> &Sequence() {
+    static const std::vector<test::SequenceStep> steps =
+        test::ReadSequence(KELVARO_WINDOW_SEQUENCE);
     return steps;
+}
+
+QString FromStd(const std::string &text) {
+    return QString::fromStdString(text);
 }
 
 } // namespace
 
 void WindowTest::sequence_data() {
     QTest::addColumn<int>("last");
-    for (int i = 0; i < Sequence().size(); ++i) {
-        QTest::newRow(Sequence()[i].name) << i;
+    for (std::size_t i = 0; i < Sequence().size(); ++i) {
+        QTest::newRow(Sequence()[i].name.c_str()) << int(i);
     }
 }
 
@@ -568,46 +480,44 @@ void WindowTest::sequence() {
     QFETCH(int, last);
     form->show();
     for (int i = 0; i <= last; ++i) {
-        const Step &step = Sequence()[i];
-        switch (step.act) {
-        case Act::None:
-            break;
-        case Act::Activate:
+        const test::SequenceStep &step = Sequence()[std::size_t(i)];
+        if (step.action == "activate") {
             QApplication::setActiveWindow(form.get());
             QVERIFY(QTest::qWaitForWindowActive(form.get()));
             QVERIFY(Edit("LabeledEditPTtyp")->hasFocus());
-            QCOMPARE(Edit("LabeledEditPTtyp")->selectedText(), QStringLiteral("1000"));
-            break;
-        case Act::ClickNachR:
+            QCOMPARE(Edit("LabeledEditPTtyp")->selectedText(), FromStd(step.texts[0]));
+        } else if (step.action == "nachri") {
             QTest::mouseClick(Control("ButtonNachR"), Qt::LeftButton);
-            break;
-        case Act::TypeOver:
-        case Act::Type:
-        case Act::Append: {
-            QLineEdit *edit = Edit(step.field);
-            if (step.act == Act::TypeOver) {
-                edit->setFocus(Qt::MouseFocusReason);
-                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-                QCOMPARE(edit->selectedText(), edit->text());
-            } else if (step.act == Act::Append) {
+        } else if (step.action == "over" || step.action == "append") {
+            QLineEdit *edit = Edit(step.field.c_str());
+            if (step.action == "append") {
                 edit->setFocus(Qt::MouseFocusReason);
                 QTest::keyClick(edit, Qt::Key_End);
+            } else if (!edit->hasFocus() || edit->selectedText() != edit->text()) {
+                // Right after the activation the type field's whole text is
+                // selected already, and typing replaces that selection.
+                edit->setFocus(Qt::MouseFocusReason);
+                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
             }
-            for (qsizetype k = 0; k < step.text.size(); ++k) {
-                QTest::keyClick(edit, step.text.at(k).toLatin1());
-                if (i == last && k < step.keystrokes.size()) {
-                    const Keystroke &expected = step.keystrokes[k];
-                    QCOMPARE(Edit("LabeledEditRout")->text(), expected.rout);
-                    QCOMPARE(Edit("LabeledEditTout")->text(), expected.tout);
-                    QCOMPARE(Status(), expected.status);
+            QCOMPARE(edit->selectedText(), step.action == "over" ? edit->text() : QString());
+            for (std::size_t k = 0; k < step.keys.size(); ++k) {
+                QTest::keyClick(edit, step.keys[k]);
+                if (i == last && k < step.afterKeys.size()) {
+                    QCOMPARE(Edit("LabeledEditRout")->text(), FromStd(step.afterKeys[k].rout));
+                    QCOMPARE(Edit("LabeledEditTout")->text(), FromStd(step.afterKeys[k].tout));
+                    QCOMPARE(Status(), FromStd(step.afterKeys[k].status));
                 }
             }
-            break;
-        }
+        } else {
+            QCOMPARE(FromStd(step.action), QStringLiteral("shown"));
         }
     }
-    const Step &step = Sequence()[last];
-    QCOMPARE(Texts(), step.after);
+    const test::SequenceStep &step = Sequence()[std::size_t(last)];
+    QStringList expected;
+    for (const std::string &text : step.texts) {
+        expected << FromStd(text);
+    }
+    QCOMPARE(Texts(), expected << FromStd(step.status));
     QCOMPARE(PtTyp, step.ptTyp);
 }
 

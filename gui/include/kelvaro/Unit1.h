@@ -1,26 +1,22 @@
-// Unit1: the calculator window TForm1 and its handlers.
+// Unit1: the calculator window TForm1, a thin binding of widgets to the
+// window's rules (TCalculator, calculator.h, which explains the cascade of
+// the handlers). Names kept from the legacy program: see the glossary in
+// docs/ARCHITECTURE.md.
 //
-// How the handlers cascade. There is no command to calculate: each input
-// field's textChanged runs its change handler, and a handler that sets a
-// field's text (always through SetControlText) runs that field's handler
-// inside the call, only when the text really changes. So the handlers nest.
-// The type handler empties the resistance input first, which runs the
-// resistance handler under the previous type; it then stores the new type,
-// erases a type below 0 or above 1000 (running itself once more, one level
-// deep, on the now empty text), calls the temperature and resistance
-// handlers directly and sets the status. FormActivate, at the window's first
-// activation only, puts "1000" into the type field (which runs the type
-// handler) and then calls the type handler directly. "nach Ri" copies the
-// resistance output's text into the resistance input, which runs its
-// handler when it differs. Every entry from Qt runs inside rtl::Guarded: an
-// exception (the overflow when a huge input is stored as a double) stops the
-// handler and every handler that called it directly, and is reported in the
-// error box once the current event has been handled.
+// The binding. Each edit of the user in an input field (Qt's textChanged)
+// goes to the model with the field's new text; the first activation, a click
+// on "nach Ri" likewise. Every text the model sets is put into its widget
+// (through SetControlText) before the model runs that field's handler, and
+// the textChanged that this raises is not passed back. An error that ends an
+// event goes to the application's exception reporter, which shows the error
+// box once the current event has been handled. "Ende" calls the EndProgram
+// the window was made with; the three link controls open the web site.
 //
-// Field texts reach the number rules as Latin-1: a character outside it
-// becomes '?', which no number rule accepts.
+// Field texts reach the model as Latin-1: a character outside it becomes
+// '?', which no number rule accepts.
 #pragma once
 
+#include "kelvaro/calculator.h"
 #include "kelvaro/controls.h"
 #include "kelvaro/modules.h"
 
@@ -30,6 +26,7 @@
 
 namespace kelvaro {
 
+// A name kept from the legacy program: see the glossary in docs/ARCHITECTURE.md.
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -58,8 +55,8 @@ public:
     QPushButton *ButtonLink;
 
     // The event handlers. Each takes the object that raised the event and
-    // ignores it. They may throw (the overflow of a stored input); the
-    // connections run them inside rtl::Guarded.
+    // ignores it. The three change handlers and FormActivate and
+    // ButtonNachRClick pass the event to the model, which runs the cascade.
     void ButtonEndeClick(QObject *sender);
     void LabeledEditRChange(QObject *sender);
     void FormActivate(QObject *sender);
@@ -87,14 +84,19 @@ protected:
 private:
     void CreateControls();
     void ConnectHandlers();
+    TCalculator::Events ModelEvents();
+    QLineEdit *Edit(TField field) const;
 
     QScrollArea *scrollArea_;
     QWidget *clientArea_;
+    TCalculator model_;
+    bool showingModel_ = false;
     EndProgram endProgram_;
     bool activated_ = false;
 };
 
 // The program's main window; null until the program creates it.
+// A name kept from the legacy program: see the glossary in docs/ARCHITECTURE.md.
 extern TForm1 *Form1;
 
 // The font that "MS Sans Serif" at `pixelSize` becomes here (DejaVu Sans),

@@ -36,6 +36,7 @@ void SetControlText(QLabel *label, const QString &text);
 // laid out with, and wider when the text needs it in the font at hand. Its
 // height stays as laid out. Emits clicked() when the left button is pressed
 // and released over it.
+// A name kept from the legacy program: see the glossary in docs/ARCHITECTURE.md.
 class TLabel : public QLabel {
     Q_OBJECT
 public:
@@ -64,6 +65,7 @@ private:
 // (same parent) named <field name>EditLabel, and its caption is the field's
 // accessible name. The field selects its whole text when the focus enters it
 // by keyboard or by program, not by a click.
+// A name kept from the legacy program: see the glossary in docs/ARCHITECTURE.md.
 class TLabeledEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -100,6 +102,7 @@ private:
 // to fit the box, the size truncated to whole pixels, at the top-left corner.
 // Assistive technology sees it as a graphic (QAccessible::Graphic) named by
 // its accessibleName.
+// A name kept from the legacy program: see the glossary in docs/ARCHITECTURE.md.
 class TImage : public QWidget {
     Q_OBJECT
 public:

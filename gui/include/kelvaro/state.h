@@ -13,6 +13,7 @@ namespace kelvaro {
 
 // The selected sensor type as its nominal resistance R0 in ohms; 0 until
 // the type field is first read. Written only by the window's type handler.
+// A name kept from the legacy program: see the glossary in docs/ARCHITECTURE.md.
 extern std::int32_t PtTyp;
 
 // The process-wide number format, "." and "," until SetNumberFormat fills it.

@@ -72,6 +72,7 @@ inline constexpr int kWsaHostNotFound = 11001;
 // The Windows Sockets number for a system error number (errno). Never 0.
 int WinSockErrorCode(int systemError) noexcept;
 
+// A name kept from the legacy program: see the glossary in docs/ARCHITECTURE.md.
 class TClientSocket : public QObject {
     Q_OBJECT
 
@@ -134,6 +135,7 @@ private:
 
     void StartLookup();
     void LookupDone();
+    void StartConnecting(std::shared_ptr<Lookup> addresses);
     void ConnectNext();
     void Writable();
     void Readable();

@@ -36,6 +36,7 @@ using TNotifyProc = void (*)(const char *kind, const char *text);
 
 // Supplies the six event handlers of NetClient. No state of its own; each
 // handler ignores its arguments and acts on NetClient and the module state.
+// A name kept from the legacy program: see the glossary in docs/ARCHITECTURE.md.
 class TSocket {
 public:
     // NetStatus = "lookup"; notifies "s".

@@ -27,16 +27,23 @@ void SetExceptionReporter(ExceptionReporter reporter) noexcept;
 // throws is ignored.
 void ReportException(std::string_view message) noexcept;
 
-// Runs `work()`. An exception derived from std::exception is reported with its
-// what(); any other exception is reported as "Unbekannte Ausnahme".
-template <class Work> void Guarded(Work &&work) noexcept {
+// Runs `work()`. An exception derived from std::exception is handed to
+// `report` with its what(); any other exception as "Unbekannte Ausnahme".
+// `report` must not throw.
+template <class Work, class Report> void Guarded(Work &&work, Report &&report) noexcept {
     try {
         std::forward<Work>(work)();
     } catch (const std::exception &error) {
-        ReportException(error.what());
+        report(std::string_view(error.what()));
     } catch (...) {
-        ReportException("Unbekannte Ausnahme");
+        report(std::string_view("Unbekannte Ausnahme"));
     }
+}
+
+// Runs `work()` and hands the message of an escaping exception to the
+// installed reporter.
+template <class Work> void Guarded(Work &&work) noexcept {
+    Guarded(std::forward<Work>(work), &ReportException);
 }
 
 } // namespace kelvaro::rtl
