@@ -17,49 +17,40 @@ expect_title() {
     done
 }
 
-# A visible window of process `pid` other than the program's window, found
-# by its process rather than its title; waits for it.
-find_window() {
-    local pid=$1 id i
+# Waits for a box of process `pid` (a visible window other than the
+# program's, found by its process rather than its title), checks its title
+# and closes it with Enter.
+expect_box() {
+    local what=$1 pid=$2 title=$3 id box= i
     for ((i = 0; i < PATIENCE * 20; ++i)); do
         for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-            if [[ $id != "$WINDOW" ]]; then
-                echo "$id"
-                return
-            fi
+            [[ $id != "$WINDOW" ]] && box=$id
         done
+        [[ -n $box ]] && break
         sleep 0.05
     done
+    if [[ -z $box ]]; then
+        fail "no $what"
+        return 1
+    fi
+    expect_title "$what" "$box" "$title"
+    xdotool windowfocus --sync "$box"
+    key Return
 }
 
 e2e_start LC_ALL=C.UTF-8
 expect_title "the window" "$WINDOW" Kelvaro
 activate
 type_over LabeledEditT 1e400
-box=$(find_window "$PID")
-if [[ -n $box ]]; then
-    expect_title "the overflow box" "$box" Kelvaro
-    xdotool windowfocus --sync "$box"
-    key Return
-else
-    fail "no overflow box"
-fi
+expect_box "overflow box" "$PID" Kelvaro
 click ButtonEnde
 expect_exit "Ende" 0
 # The X server may give the next program's windows the same numbers.
 WINDOW=
 
-"$SHOW_BOX" >"$WORK/box.out" 2>&1 &
+"$SHOW_BOX" >/dev/null 2>&1 &
 box_pid=$!
-box=$(find_window "$box_pid")
-if [[ -n $box ]]; then
-    expect_title "the Anwendungsfehler box" "$box" Anwendungsfehler
-    xdotool windowfocus --sync "$box"
-    key Return
-else
-    fail "no Anwendungsfehler box ($(cat "$WORK/box.out"))"
-    kill "$box_pid"
-fi
+expect_box "Anwendungsfehler box" "$box_pid" Anwendungsfehler || kill "$box_pid"
 wait "$box_pid"
 
 e2e_finish
