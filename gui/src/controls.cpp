@@ -162,6 +162,7 @@ TImage::TImage(const QString &name, QWidget *parent) : QWidget(parent) {
 
 void TImage::SetPicture(const QImage &picture) {
     picture_ = picture;
+    shown_ = QImage();
     update();
 }
 
@@ -188,9 +189,18 @@ void TImage::paintEvent(QPaintEvent *) {
     if (picture_.isNull()) {
         return;
     }
+    // Drawn at about a quarter of its size, the picture is averaged down
+    // first: a smooth draw looks at the nearest source pixels only, which
+    // leaves edges jagged and lettering broken at that factor.
+    const QRect target = PictureRect();
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(target.size()) * ratio).toSize();
+    if (shown_.size() != pixels || shown_.devicePixelRatio() != ratio) {
+        shown_ = picture_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        shown_.setDevicePixelRatio(ratio);
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(PictureRect(), picture_);
+    painter.drawImage(target.topLeft(), shown_);
 }
 
 } // namespace kelvaro

@@ -119,6 +119,7 @@ protected:
 
 private:
     QImage picture_;
+    QImage shown_; // picture_ averaged down to the drawn size, made once per size
 };
 
 } // namespace kelvaro

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The titles of the real kelvaro's windows as the window system holds them
+# (_NET_WM_NAME and WM_NAME): "Kelvaro" for the window and for the error box
+# of a floating-point overflow, and "Anwendungsfehler" for the box of a
+# window that cannot be made (shown by show_box, the program's own box
+# routine), each exactly, with nothing appended.
+# Usage: box_titles.sh <kelvaro> <wm_message> <show_box>
+source "$(dirname "$0")/lib.sh" "$@"
+SHOW_BOX=$(realpath "$3")
+
+# expect_title <what> <window> <title>
+expect_title() {
+    local what=$1 window=$2 title=$3 property value
+    for property in _NET_WM_NAME WM_NAME; do
+        value=$(xprop -id "$window" -notype "$property" 2>/dev/null | sed -n 's/^[^=]*= "\(.*\)"$/\1/p')
+        [[ $value == "$title" ]] || fail "$what: $property is \"$value\", expected \"$title\""
+    done
+}
+
+# Waits for a box of process `pid` (a visible window other than the
+# program's, found by its process rather than its title), checks its title
+# and closes it with Enter.
+expect_box() {
+    local what=$1 pid=$2 title=$3 id box= i
+    for ((i = 0; i < PATIENCE * 20; ++i)); do
+        for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+            [[ $id != "$WINDOW" ]] && box=$id
+        done
+        [[ -n $box ]] && break
+        sleep 0.05
+    done
+    if [[ -z $box ]]; then
+        fail "no $what"
+        return 1
+    fi
+    expect_title "$what" "$box" "$title"
+    xdotool windowfocus --sync "$box"
+    key Return
+}
+
+e2e_start LC_ALL=C.UTF-8
+expect_title "the window" "$WINDOW" Kelvaro
+activate
+type_over LabeledEditT 1e400
+expect_box "overflow box" "$PID" Kelvaro
+click ButtonEnde
+expect_exit "Ende" 0
+# The X server may give the next program's windows the same numbers.
+WINDOW=
+
+"$SHOW_BOX" >/dev/null 2>&1 &
+box_pid=$!
+expect_box "Anwendungsfehler box" "$box_pid" Anwendungsfehler || kill "$box_pid"
+wait "$box_pid"
+
+e2e_finish
