@@ -28,9 +28,20 @@ if [[ $WM == openbox ]]; then
     before=$(frame_extents "$WINDOW")
     sed -i '/<theme>/,/<\/theme>/ s|<name>[^<]*</name>|<name>Artwiz-boxed</name>|' \
         "$WORK/openbox-rc.xml"
-    openbox --reconfigure
-    wait_for eval '[[ $(frame_extents "$WINDOW") != "$before" ]]' ||
-        fail "the theme switch did not change the frame ($before)"
+    # openbox may pass over the request while it is still busy starting:
+    # ask again each second until the frame changes.
+    switched=0
+    for ((i = 0; i < PATIENCE && !switched; ++i)); do
+        openbox --reconfigure
+        for ((j = 0; j < 20; ++j)); do
+            if [[ $(frame_extents "$WINDOW") != "$before" ]]; then
+                switched=1
+                break
+            fi
+            sleep 0.05
+        done
+    done
+    ((switched)) || fail "the theme switch did not change the frame ($before)"
     expect_geometry "after the theme switch ($(frame_extents "$WINDOW"))" "$expected"
     echo "theme switch: frame $before, then $(frame_extents "$WINDOW")"
 fi
