@@ -48,9 +48,16 @@ expect_exit "Ende" 0
 # The X server may give the next program's windows the same numbers.
 WINDOW=
 
-"$SHOW_BOX" >/dev/null 2>&1 &
+# Its messages are kept, so that a box that never came can be told apart
+# from a show_box that could not start.
+box_errors=$(mktemp)
+"$SHOW_BOX" >/dev/null 2>"$box_errors" &
 box_pid=$!
-expect_box "Anwendungsfehler box" "$box_pid" Anwendungsfehler || kill "$box_pid"
+if ! expect_box "Anwendungsfehler box" "$box_pid" Anwendungsfehler; then
+    kill "$box_pid" 2>/dev/null
+    sed 's/^/show_box: /' "$box_errors" >&2
+fi
 wait "$box_pid"
+rm -f "$box_errors"
 
 e2e_finish
