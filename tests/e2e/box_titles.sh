@@ -21,14 +21,8 @@ expect_title() {
 # program's, found by its process rather than its title), checks its title
 # and closes it with Enter.
 expect_box() {
-    local what=$1 pid=$2 title=$3 id box= i
-    for ((i = 0; i < PATIENCE * 20; ++i)); do
-        for id in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-            [[ $id != "$WINDOW" ]] && box=$id
-        done
-        [[ -n $box ]] && break
-        sleep 0.05
-    done
+    local what=$1 pid=$2 title=$3 box
+    box=$(other_window --pid "$pid")
     if [[ -z $box ]]; then
         fail "no $what"
         return 1

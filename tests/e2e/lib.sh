@@ -104,6 +104,21 @@ e2e_finish() {
     exit 0
 }
 
+# Prints the id of a visible window that `xdotool search --onlyvisible
+# ARGS...` finds, other than the program's main window, once one is there;
+# prints nothing if none comes within PATIENCE s. For the boxes.
+other_window() {
+    local id found= i
+    for ((i = 0; i < PATIENCE * 20; ++i)); do
+        for id in $(xdotool search --onlyvisible "$@" 2>/dev/null); do
+            [[ $id != "$WINDOW" ]] && found=$id
+        done
+        [[ -n $found ]] && break
+        sleep 0.05
+    done
+    echo "$found"
+}
+
 # Runs `command...` every 50 ms until it succeeds; fails after PATIENCE s.
 wait_for() {
     local i

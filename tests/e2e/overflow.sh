@@ -10,14 +10,8 @@ source "$(dirname "$0")/lib.sh" "$@"
 # it against its reference picture and that it has the focus, and closes it
 # with Enter, which its one button "OK" takes.
 close_error_box() {
-    local step=$1 box= id seen i
-    for ((i = 0; i < 100; ++i)); do
-        for id in $(xdotool search --onlyvisible --name '^Kelvaro$' 2>/dev/null); do
-            [[ $id != "$WINDOW" ]] && box=$id
-        done
-        [[ -n $box ]] && break
-        sleep 0.05
-    done
+    local step=$1 box seen i
+    box=$(other_window --name '^Kelvaro$')
     if [[ -z $box ]]; then
         fail "$step: no error box"
         return
