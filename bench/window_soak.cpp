@@ -8,6 +8,7 @@
 // if it does not hold. Usage: window_soak [keystrokes]   (default 1000000)
 #include "kelvaro/Unit1.h"
 #include "kelvaro/guard.h"
+#include "kelvaro/user_keys.h"
 #include "resident.h"
 
 #include <QApplication>
@@ -79,13 +80,7 @@ private:
     }
 
     std::string Keys(unsigned count) {
-        static const std::string kKeys = "0123456789012345678901234567890123456789"
-                                         "..,,+-eeE  axz$";
-        std::string keys;
-        for (unsigned i = 0; i < count; ++i) {
-            keys += kKeys[Pick(static_cast<unsigned>(kKeys.size()))];
-        }
-        return keys;
+        return kelvaro::test::RandomNumberFieldKeys(count, [this](unsigned n) { return Pick(n); });
     }
 
     std::string TypeText() {

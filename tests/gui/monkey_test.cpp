@@ -23,6 +23,7 @@
 #include "kelvaro/numtext.h"
 #include "kelvaro/sensor.h"
 #include "kelvaro/state.h"
+#include "kelvaro/user_keys.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -278,16 +279,8 @@ private:
         return pick == 0 ? kTyp : pick <= 5 ? kT : kR;
     }
 
-    // Keys a user types into a number field: digits most, then separators of
-    // both kinds, signs, exponent letters, other letters and blanks.
     std::string PickKeys(unsigned count) {
-        static const std::string kKeys = "0123456789012345678901234567890123456789"
-                                         "..,,+-eeE  axz$";
-        std::string keys;
-        for (unsigned i = 0; i < count; ++i) {
-            keys += kKeys[Pick(static_cast<unsigned>(kKeys.size()))];
-        }
-        return keys;
+        return kelvaro::test::RandomNumberFieldKeys(count, [this](unsigned n) { return Pick(n); });
     }
 
     // Valid types three times in four, in several spellings.
