@@ -269,8 +269,7 @@ void TClientSocket::Readable() {
         readNotifier_->setEnabled(false);
         Notify(OnRead);
     } else if (peeked == 0) {
-        Release(); // the peer closed the connection in order
-        Notify(OnDisconnect);
+        Close(); // the peer closed the connection in order
     } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
         const int error = errno;
         Fail(error == ECONNRESET ? TErrorEvent::eeDisconnect : TErrorEvent::eeReceive,
