@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kelvaro::placement {
 
@@ -53,15 +54,10 @@ public:
     // The frame's extents as the window manager has set them on the window,
     // in the screen's pixels; nothing while it has set none.
     std::optional<QMargins> Extents() const {
-        const auto reply = Owned(xcb_get_property_reply(
-            connection_,
-            xcb_get_property(connection_, 0, window_, frameExtents_, XCB_ATOM_CARDINAL, 0, 4),
-            nullptr));
-        if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32 ||
-            xcb_get_property_value_length(reply.get()) != 16) {
+        const std::vector<quint32> value = Values(window_, frameExtents_, XCB_ATOM_CARDINAL, 4);
+        if (value.size() != 4) {
             return std::nullopt;
         }
-        const auto *value = static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
         // left, right, top, bottom
         return QMargins(static_cast<int>(value[0]), static_cast<int>(value[2]),
                         static_cast<int>(value[1]), static_cast<int>(value[3]));
@@ -125,30 +121,30 @@ private:
         if (root_ == XCB_WINDOW_NONE || atom == XCB_ATOM_NONE) {
             return false;
         }
-        const auto check = Owned(xcb_get_property_reply(
-            connection_,
-            xcb_get_property(connection_, 0, root_, supportingWmCheck_, XCB_ATOM_WINDOW, 0, 1),
-            nullptr));
-        if (!check || check->format != 32 || xcb_get_property_value_length(check.get()) != 4) {
+        const std::vector<quint32> check = Values(root_, supportingWmCheck_, XCB_ATOM_WINDOW, 1);
+        if (check.size() != 1) {
             return false;
         }
-        const xcb_window_t checkWindow =
-            *static_cast<const xcb_window_t *>(xcb_get_property_value(check.get()));
         const auto alive = Owned(xcb_get_window_attributes_reply(
-            connection_, xcb_get_window_attributes(connection_, checkWindow), nullptr));
+            connection_, xcb_get_window_attributes(connection_, check[0]), nullptr));
         if (!alive) {
             return false;
         }
-        const auto supported = Owned(xcb_get_property_reply(
-            connection_,
-            xcb_get_property(connection_, 0, root_, supported_, XCB_ATOM_ATOM, 0, 4096), nullptr));
-        if (!supported || supported->format != 32) {
-            return false;
+        const std::vector<quint32> supported = Values(root_, supported_, XCB_ATOM_ATOM, 4096);
+        return std::find(supported.begin(), supported.end(), atom) != supported.end();
+    }
+
+    // The 32-bit values of property `atom` of `window`, at most `count`;
+    // empty when it is not set, has another type or is not 32-bit.
+    std::vector<quint32> Values(xcb_window_t window, xcb_atom_t atom, xcb_atom_t type,
+                                uint32_t count) const {
+        const auto reply = Owned(xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, window, atom, type, 0, count), nullptr));
+        if (!reply || reply->type != type || reply->format != 32) {
+            return {};
         }
-        const auto *begin =
-            static_cast<const xcb_atom_t *>(xcb_get_property_value(supported.get()));
-        const auto *end = begin + xcb_get_property_value_length(supported.get()) / 4;
-        return std::find(begin, end, atom) != end;
+        const auto *begin = static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
+        return {begin, begin + xcb_get_property_value_length(reply.get()) / 4};
     }
 
     xcb_connection_t *connection_;
