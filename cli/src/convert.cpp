@@ -73,7 +73,7 @@ std::optional<TToleranceClass> ToleranceClass(std::string_view name) noexcept {
 }
 
 Extended ToleranceCelsius(const TToleranceClass &cls, Extended t) noexcept {
-    return cls.a + cls.b * std::fabs(t);
+    return cls.a + cls.b * Abs(t);
 }
 
 Extended ToleranceOhms(const TToleranceClass &cls, Extended t, const TCurve &curve) noexcept {

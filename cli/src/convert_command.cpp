@@ -52,8 +52,8 @@ public:
             return ResultWidth("R_ohm", settings_, window_.highest + settings_.lead, false);
         }
         const Extended largest =
-            std::max(std::fabs(FromCelsius(settings_.unit, kLowestTemperature)),
-                     std::fabs(FromCelsius(settings_.unit, kHighestTemperature)));
+            std::max(Abs(FromCelsius(settings_.unit, kLowestTemperature)),
+                     Abs(FromCelsius(settings_.unit, kHighestTemperature)));
         return ResultWidth(TemperatureHeader(), settings_, largest, true);
     }
 

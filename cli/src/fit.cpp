@@ -106,7 +106,7 @@ TDeviation DeviationFromIec(const TCurve &curve, Extended lo, Extended hi) {
         const Extended t = i == kDeviationSamples ? hi : lo + (hi - lo) * i / kDeviationSamples;
         const Extended d = deviation(t);
         samples.emplace_back(t, d);
-        if (std::fabs(d) > std::fabs(result.celsius)) {
+        if (Abs(d) > Abs(result.celsius)) {
             result.celsius = d;
             result.at = t;
         }
@@ -114,7 +114,7 @@ TDeviation DeviationFromIec(const TCurve &curve, Extended lo, Extended hi) {
     for (const TToleranceClass &cls : kToleranceClasses) {
         const bool inRange = lo >= cls.wireLowest && hi <= cls.wireHighest;
         const bool within = std::all_of(samples.begin(), samples.end(), [&](const auto &sample) {
-            return std::fabs(sample.second) <= ToleranceCelsius(cls, sample.first);
+            return Abs(sample.second) <= ToleranceCelsius(cls, sample.first);
         });
         if (inRange && within) {
             result.bestClass = cls;

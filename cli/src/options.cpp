@@ -211,7 +211,7 @@ TReading ReadNumber(std::string_view text, NumberFormatSettings format) {
     // TextToNumber returns its fallback for a text that is not a number, and
     // never NaN for one that is: a NaN fallback tells the two apart.
     const Extended value = TextToNumber(text, std::numeric_limits<Extended>::quiet_NaN(), format);
-    if (std::isnan(value)) {
+    if (IsNaN(value)) {
         return {0.0L, "not a number"};
     }
     try {
@@ -311,7 +311,7 @@ int ResultWidth(std::string_view header, const TSettings &settings, Extended lar
     int width = 10;
     if (!settings.window) {
         int integerDigits = 1;
-        for (Extended limit = 10.0L; std::fabs(largest) >= limit && integerDigits < 40;
+        for (Extended limit = 10.0L; Abs(largest) >= limit && integerDigits < 40;
              limit *= 10.0L) {
             ++integerDigits;
         }

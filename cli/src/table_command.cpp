@@ -39,7 +39,7 @@ public:
 
     // The grid value nearest a number of the unit.
     std::int64_t Scaled(Extended value) const {
-        return std::llrint(value * static_cast<Extended>(kPowersOfTen[decimals_]));
+        return RoundToInt64(value * static_cast<Extended>(kPowersOfTen[decimals_]));
     }
 
     // Grid value n in the unit.
@@ -110,7 +110,7 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
         throw TUsageError{"--step: must lie above 0 and at most 10000"};
     }
     for (auto [option, value] : {std::pair{"--from", from}, {"--to", to}}) {
-        if (!(std::fabs(value) <= kMaxTableMagnitude)) {
+        if (!(Abs(value) <= kMaxTableMagnitude)) {
             throw TUsageError{std::string(option) + ": outside the conversion's range"};
         }
     }
@@ -122,7 +122,7 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
         throw TUsageError{"--from, --to and --step may have at most 9 decimals"};
     }
     for (const Extended value : {from, to, step}) {
-        if (std::fabs(value) * static_cast<Extended>(kPowersOfTen[decimals]) >= 1e18L) {
+        if (Abs(value) * static_cast<Extended>(kPowersOfTen[decimals]) >= 1e18L) {
             throw TUsageError{"--from, --to and --step: too large for their decimals"};
         }
     }
@@ -172,8 +172,8 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
         std::max({scaledWidth(first), scaledWidth(last), static_cast<int>(gridHeader.size())});
     const Extended largestOhm = window.highest + settings.lead;
     const Extended largestTemperature =
-        std::max(std::fabs(FromCelsius(settings.unit, kLowestTemperature)),
-                 std::fabs(FromCelsius(settings.unit, kHighestTemperature)));
+        std::max(Abs(FromCelsius(settings.unit, kLowestTemperature)),
+                 Abs(FromCelsius(settings.unit, kHighestTemperature)));
     std::vector<TRowWriter::TColumn> columns = {{gridHeader, gridWidth, false}};
     if (options.ohms) {
         columns.push_back({temperatureHeader,

@@ -56,7 +56,7 @@ constexpr Extended kPowerOfTen[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e
 std::size_t WriteBinaryValue(Extended value, int decimals, char separator, char *out) {
     char text[kMaxNumberText];
     std::to_chars_result result{};
-    if (std::isfinite(value) && std::fabs(value) < 1e40L) {
+    if (IsFinite(value) && Abs(value) < 1e40L) {
         result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
     } else {
         result = std::to_chars(text, text + sizeof text, value);
@@ -77,14 +77,14 @@ std::size_t WriteBinaryValue(Extended value, int decimals, char separator, char 
 } // namespace
 
 bool RoundedScaled(Extended value, int decimals, std::int64_t &n) noexcept {
-    const Extended scaled = std::fabs(value) * kPowerOfTen[std::clamp(decimals, 0, 18)];
+    const Extended scaled = Abs(value) * kPowerOfTen[std::clamp(decimals, 0, 18)];
     constexpr Extended kKnownFraction = 0x1p52L;
     if (!(scaled < kKnownFraction)) { // NaN too
         return false;
     }
     // Nearest whole number, then up when what is left lies at or within the
     // tolerance below one half; both steps are exact in extended.
-    auto k = static_cast<std::int64_t>(std::llrint(scaled));
+    auto k = static_cast<std::int64_t>(RoundToInt64(scaled));
     const Extended rest = scaled - static_cast<Extended>(k);
     if (rest >= 0.5L - scaled * 0x1p-56L) {
         ++k;

@@ -17,7 +17,7 @@ bool RisesOver(const CvdCoefficients &k, Extended lo, Extended hi) noexcept {
     if (hi < lo) {
         std::swap(lo, hi);
     }
-    if (!(lo <= hi) || std::isnan(k.a) || std::isnan(k.b) || std::isnan(k.c)) {
+    if (!(lo <= hi) || IsNaN(k.a) || IsNaN(k.b) || IsNaN(k.c)) {
         return false;
     }
     Extended lowest = std::min(RatioSlope(lo, k), RatioSlope(hi, k));
@@ -33,7 +33,7 @@ bool RisesOver(const CvdCoefficients &k, Extended lo, Extended hi) noexcept {
         const Extended qb = -600.0L * k.c;
         const Extended d = qb * qb - 4.0L * qa * (2.0L * k.b);
         if (d >= 0.0L) {
-            const Extended s = std::sqrt(d);
+            const Extended s = Sqrt(d);
             for (const Extended root : {(-qb - s) / (2.0L * qa), (-qb + s) / (2.0L * qa)}) {
                 if (root < 0.0L) {
                     consider(root);
@@ -56,7 +56,7 @@ Extended TemperatureForRatio(Extended ratio, const CvdCoefficients &k, Extended 
     Extended t = (ratio - 1.0L) / k.a;
     const Extended d = k.a * k.a - 4.0L * k.b * (1.0L - ratio);
     if (k.b != 0.0L && d >= 0.0L) {
-        t = (std::sqrt(d) - k.a) / (2.0L * k.b);
+        t = (Sqrt(d) - k.a) / (2.0L * k.b);
     }
     if (!(t > lo && t < hi)) {
         t = lo + (hi - lo) / 2.0L;
@@ -71,9 +71,9 @@ Extended TemperatureForRatio(Extended ratio, const CvdCoefficients &k, Extended 
         if (!(next > lo && next < hi)) {
             next = lo + (hi - lo) / 2.0L;
         }
-        const Extended change = std::fabs(next - t);
+        const Extended change = Abs(next - t);
         t = next;
-        if (change <= 1e-15L * std::max(1.0L, std::fabs(t)) || !(lo < t && t < hi)) {
+        if (change <= 1e-15L * std::max(1.0L, Abs(t)) || !(lo < t && t < hi)) {
             break;
         }
     }

@@ -15,7 +15,7 @@ namespace {
 Extended AppendDigits(Extended v, std::string_view digits) noexcept {
     for (const char c : digits) {
         v = v * 10.0L + static_cast<Extended>(c - '0');
-        if (std::isinf(v)) {
+        if (IsInf(v)) {
             break;
         }
     }
@@ -119,7 +119,7 @@ bool ExactDecimalMagnitude(const DecimalText &parts, Extended &magnitude) noexce
 bool DecimalMagnitude(const DecimalText &parts, Extended &magnitude) noexcept {
     Extended v = AppendDigits(0.0L, parts.integerDigits);
     v = AppendDigits(v, parts.fractionDigits);
-    if (std::isinf(v)) {
+    if (IsInf(v)) {
         return false;
     }
     const std::int64_t scale = static_cast<std::int64_t>(parts.exponent) -
@@ -127,7 +127,7 @@ bool DecimalMagnitude(const DecimalText &parts, Extended &magnitude) noexcept {
     magnitude = ScaleByPowerOfTen(v, scale);
     // Comparing a subnormal raises the denormal flag, so this test too
     // belongs inside the reader's state.
-    return !std::isinf(magnitude);
+    return !IsInf(magnitude);
 }
 
 } // namespace kelvaro::numtext

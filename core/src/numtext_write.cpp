@@ -66,7 +66,7 @@ Kind Classify(const ExtendedBits &bits, Magnitude &magnitude) noexcept {
 // m * 10^scale rounded to an integer, ties to even. Results here lie below
 // 2.4 * 10^18, within the int64 range.
 std::int64_t ScaledInteger(Extended m, int scale) noexcept {
-    return std::llrint(numtext::ScaleByPowerOfTen(m, scale));
+    return RoundToInt64(numtext::ScaleByPowerOfTen(m, scale));
 }
 
 void PutDigits(DecimalForm &form, std::int64_t value) noexcept {
@@ -198,7 +198,7 @@ DecimalForm ToDecimalForm(Extended value) noexcept {
         digits = ScaledInteger(m.value, kFormDigits - exponent);
     }
     if (digits >= kBeyond18Digits) {
-        digits = std::llrint(static_cast<Extended>(digits) / 10.0L);
+        digits = RoundToInt64(static_cast<Extended>(digits) / 10.0L);
         ++exponent;
     }
     form.exponent = static_cast<std::int16_t>(exponent);

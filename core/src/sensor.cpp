@@ -42,7 +42,7 @@ Extended PowerOf(Extended x, Extended y) noexcept {
     if (x == 0.0L) {
         return 0.0L;
     }
-    return std::exp(y * std::log(x));
+    return Exp(y * Log(x));
 }
 
 } // namespace
@@ -66,7 +66,7 @@ Extended ResistanceRatio(Extended t, const CvdCoefficients &k) noexcept {
 double RoundToHundredths(double r) noexcept {
     // A double times 100 always fits the 64-bit significand: this is exact.
     const Extended hundredths = static_cast<Extended>(r) * 100.0L;
-    const std::int64_t k = std::llrint(hundredths);
+    const std::int64_t k = RoundToInt64(hundredths);
     return static_cast<double>(static_cast<Extended>(k) / 100.0L);
 }
 
@@ -87,7 +87,7 @@ double SolveTempFor(double r0Value, double r) noexcept {
     const Extended s = PowerOf(d, 0.5L);
     double t = static_cast<double>((s + (-r0 * kA)) / ((2.0L * r0) * kB));
     if (r0 > static_cast<Extended>(r)) {
-        const Extended magnitude = std::fabs(static_cast<Extended>(t));
+        const Extended magnitude = Abs(static_cast<Extended>(t));
         t = static_cast<double>((PowerOf(magnitude, 3.5L) / kCorrectionDivisor) +
                                 static_cast<Extended>(t));
     }

@@ -16,7 +16,7 @@ constexpr Extended kDoubleOverflow = 0x1.fffffffffffff8p+1023L;
 FloatOverflow::FloatOverflow() : std::overflow_error(kFloatOverflowMessage) {}
 
 double StoreDouble(Extended value) {
-    if (std::isfinite(value) && std::fabs(value) >= kDoubleOverflow) {
+    if (IsFinite(value) && Abs(value) >= kDoubleOverflow) {
         throw FloatOverflow();
     }
     return static_cast<double>(value);

@@ -7,6 +7,7 @@
 // in the last digit, hence the compile-time check below.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -19,6 +20,24 @@ static_assert(std::numeric_limits<Extended>::digits == 64,
               "Kelvaro needs long double to be the x87 extended format (64-bit significand)");
 static_assert(std::numeric_limits<Extended>::max_exponent == 16384,
               "Kelvaro needs long double to have a 15-bit exponent");
+
+// The functions of extended values that the core and kelvaro-cli use. Code
+// outside this header calls these, never the <cmath> functions on an
+// Extended, so that every one of them has exactly one definition to keep
+// bit for bit equal to the x87's.
+// - Sqrt: the correctly rounded square root (fsqrt).
+// - Exp, Log: e^x and ln x to within an ulp or so (the C library's).
+// - RoundToInt64: to the nearest integer, ties to even (fistp); the value
+//   must lie within the range of std::int64_t.
+inline Extended Sqrt(Extended x) noexcept { return std::sqrt(x); }
+inline Extended Exp(Extended x) noexcept { return std::exp(x); }
+inline Extended Log(Extended x) noexcept { return std::log(x); }
+inline Extended Abs(Extended x) noexcept { return std::fabs(x); }
+inline Extended Floor(Extended x) noexcept { return std::floor(x); }
+inline bool IsNaN(Extended x) noexcept { return std::isnan(x); }
+inline bool IsInf(Extended x) noexcept { return std::isinf(x); }
+inline bool IsFinite(Extended x) noexcept { return std::isfinite(x); }
+inline std::int64_t RoundToInt64(Extended x) noexcept { return std::llrint(x); }
 
 // The x87 control word the program runs with: 64-bit significand precision,
 // rounding to nearest, ties to even, and every exception masked. Hardware
