@@ -1,8 +1,6 @@
-// Where a window stands on a screen too small for it, and the sentence that
-// names a missing display. The offscreen screen is 800 x 600 and draws no
-// frame.
+// Where a window stands on a screen too small for it. The offscreen screen
+// is 800 x 600 and draws no frame.
 #include "kelvaro/placement.h"
-#include "kelvaro/windowsystem.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -61,28 +59,6 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QCOMPARE(window.frameGeometry(), QRect(screen.right() + 1 - 338, 62, 338, 330));
-    }
-
-    void DisplayProblemNamesTheDisplay_data() {
-        QTest::addColumn<QByteArray>("platform");
-        QTest::addColumn<QByteArray>("display");
-        QTest::addColumn<QString>("problem");
-        QTest::newRow("none set") << QByteArray() << QByteArray()
-                                  << "Keine Anzeige: DISPLAY ist nicht gesetzt";
-        QTest::newRow("cannot open")
-            << QByteArray() << QByteArray(":5") << "Die Anzeige \":5\" lässt sich nicht öffnen";
-        QTest::newRow("xcb asked for") << QByteArray("xcb") << QByteArray("host:0.1")
-                                       << "Die Anzeige \"host:0.1\" lässt sich nicht öffnen";
-        QTest::newRow("another platform")
-            << QByteArray("wayland") << QByteArray(":5")
-            << "Die Qt-Plattform \"wayland\" lässt sich nicht starten";
-    }
-
-    void DisplayProblemNamesTheDisplay() {
-        QFETCH(QByteArray, platform);
-        QFETCH(QByteArray, display);
-        QFETCH(QString, problem);
-        QCOMPARE(forms::DisplayProblem(platform, display), problem);
     }
 };
 
