@@ -174,9 +174,15 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched == window_ && event->type() == QEvent::Show && !shown_) {
+        if (watched != window_) {
+            return false;
+        }
+        if (event->type() == QEvent::Show && !shown_) {
             shown_ = true;
             FirstShow();
+        } else if (event->type() == QEvent::ShowToParent && !x11_ && !framed_) {
+            framed_ = true;
+            FollowDecoration();
         }
         return false;
     }
@@ -219,6 +225,18 @@ private:
         } else if (const QWindow *handle = window_->windowHandle()) {
             frame_ = handle->frameMargins();
         }
+        PlaceClient(outer_);
+    }
+
+    // Without X11 (a Wayland client), the toolkit draws the decoration
+    // itself where the compositor offers none, and knows its margins once the
+    // window is shown, before its first picture goes out.
+    void FollowDecoration() {
+        const QWindow *handle = window_->windowHandle();
+        if (handle == nullptr || handle->frameMargins() == frame_) {
+            return;
+        }
+        frame_ = handle->frameMargins();
         PlaceClient(outer_);
     }
 
