@@ -54,9 +54,7 @@ public:
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
 
-    ~X11WindowFrame() override {
-        QCoreApplication::instance()->removeNativeEventFilter(this);
-    }
+    ~X11WindowFrame() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
 
     std::optional<QMargins> Extents() const override {
         const std::vector<quint32> value = Values(window_, frameExtents_, XCB_ATOM_CARDINAL, 4);

@@ -56,8 +56,8 @@ void PassOnHeldMessages() {
 // Qt looks for its platform plugins in the "platforms" folder of its own
 // plugin folder and of each folder that QT_PLUGIN_PATH lists.
 bool WaylandPluginInstalled() {
-    QStringList folders = qEnvironmentVariable("QT_PLUGIN_PATH").split(QDir::listSeparator(),
-                                                                          Qt::SkipEmptyParts);
+    QStringList folders =
+        qEnvironmentVariable("QT_PLUGIN_PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
     folders.append(QLibraryInfo::path(QLibraryInfo::PluginsPath));
     for (const QString &folder : folders) {
         const QDir platforms(folder + QStringLiteral("/platforms"));

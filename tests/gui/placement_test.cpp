@@ -44,13 +44,12 @@ private:
 // offscreen screen moves to (462, 62), with a fake window manager.
 struct KeptWindow {
     explicit KeptWindow(bool offersEstimate) {
-        placement::KeepOuterGeometry(&window, QRect(1356, 62, 338, 330),
-                                     [this, offersEstimate](QWidget *) {
-                                         auto fake = std::make_unique<FakeWindowManager>(
-                                             offersEstimate);
-                                         windowManager = fake.get();
-                                         return fake;
-                                     });
+        placement::KeepOuterGeometry(
+            &window, QRect(1356, 62, 338, 330), [this, offersEstimate](QWidget *) {
+                auto fake = std::make_unique<FakeWindowManager>(offersEstimate);
+                windowManager = fake.get();
+                return fake;
+            });
     }
 
     bool OnScreen() const {
