@@ -33,11 +33,16 @@ if [[ -z ${KELVARO_E2E_SCREEN:-} && $WM == mutter ]]; then
     export KELVARO_E2E_SCREEN=1
     # mutter refuses to start Xwayland unless /tmp/.X11-unix is writable by
     # everyone (mode 1777); an X server started with umask 022 may have made
-    # it 1755. The test then gets a private one in a mount namespace.
+    # it 1755. The test then gets a private one in a mount namespace, or,
+    # where it may not make one, gives the folder its usual mode.
     if [[ -d /tmp/.X11-unix && $(stat -c %a /tmp/.X11-unix) != 1777 ]]; then
-        exec unshare --mount --propagation private sh -c \
-            'mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && exec dbus-run-session -- "$@"' \
-            sh "$0" "$@"
+        if unshare --mount true 2>/dev/null; then
+            exec unshare --mount --propagation private sh -c \
+                'mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && exec dbus-run-session -- "$@"' \
+                sh "$0" "$@"
+        fi
+        chmod 1777 /tmp/.X11-unix ||
+            { echo "FAIL: /tmp/.X11-unix is not writable by everyone" >&2; exit 1; }
     fi
     exec dbus-run-session -- "$0" "$@"
 fi

@@ -5,10 +5,11 @@
 # top-left corner at (1356, 62), moved left only as far as a narrower screen
 # needs to show all of it; under a window manager the rectangle is read as
 # the client area grown by _NET_FRAME_EXTENTS, and the window keeps it when
-# the frame changes (openbox switching its theme). A close request through the window manager ends the program with
-# exit status 0. KELVARO_E2E_RESERVED (right or top, under openbox) reserves
-# 100 pixels at that edge of the screen, as a panel does: the window then
-# stays within the rest, the free area.
+# the frame changes (openbox switching its theme, in the rows without a
+# reserved edge). A close request through the window manager ends the
+# program with exit status 0. KELVARO_E2E_RESERVED (right or top, under
+# openbox) reserves 100 pixels at that edge of the screen, as a panel does:
+# the window then stays within the rest, the free area.
 # Usage: placement.sh <kelvaro> <wm_message>
 source "$(dirname "$0")/lib.sh" "$@"
 
