@@ -36,6 +36,8 @@ public:
           window_(ResistanceWindow(settings.curve)) {
         const char separator = settings.format.decimalSeparator;
         const TUnit unit = settings.unit;
+        resistanceError_ = settings.curve.ResistanceError();
+        temperatureError_ = settings.curve.TemperatureError(window_.highest + settings.lead) * PerKelvin(unit);
         outside_ =
             "outside " +
             (toOhm_ ? RangeText(FromCelsius(unit, kLowestTemperature),
@@ -65,6 +67,8 @@ public:
             return {};
         }
         const TCurve &curve = settings_.curve;
+        const char separator = settings_.format.decimalSeparator;
+        const int digits = result_.Digits();
         if (toOhm_) {
             const Extended t = ToCelsius(settings_.unit, reading.value);
             if (!InTemperatureRange(static_cast<double>(t))) {
@@ -72,18 +76,33 @@ public:
                 return {};
             }
             if (settings_.window) {
-                return result_.Of(WindowResistance(static_cast<double>(t), Window_R0()));
+                return result_.Window(WindowResistance(static_cast<double>(t), Window_R0()));
             }
-            return result_.Of(Resistance(curve, t) + settings_.lead);
+            const Extended r = Resistance(curve, t) + settings_.lead;
+            return result_.Of(r, resistanceError_, [&] {
+                return OverText(text, separator, [&](const TRational &given) {
+                    const TRational celsius = ToCelsius(settings_.unit, given);
+                    return RoundedScaled(settings_.exactCurve.Resistance(celsius) + settings_.exactLead,
+                                         digits);
+                });
+            });
         }
         const Extended r = reading.value - settings_.lead;
         if (!window_.Contains(static_cast<double>(r))) {
             problem = outside_;
             return {};
         }
-        const Extended t = settings_.window ? WindowTemperature(static_cast<double>(r), Window_R0())
-                                            : Temperature(curve, r);
-        return result_.Of(FromCelsius(settings_.unit, t));
+        if (settings_.window) {
+            return result_.Window(FromCelsius(
+                settings_.unit, WindowTemperature(static_cast<double>(r), Window_R0())));
+        }
+        const Extended t = FromCelsius(settings_.unit, Temperature(curve, r));
+        return result_.Of(t, temperatureError_, [&] {
+            return OverText(text, separator, [&](const TRational &given) {
+                return RoundedTemperature(settings_, given - settings_.exactLead, t,
+                                          temperatureError_, digits);
+            });
+        });
     }
 
 private:
@@ -94,6 +113,8 @@ private:
     TResultText result_;
     TWindow window_;
     std::string outside_;
+    Extended resistanceError_ = 0.0L;
+    Extended temperatureError_ = 0.0L;
 };
 
 // Values from the arguments or one per line: a row each, bad ones reported.

@@ -86,6 +86,15 @@ private:
     bool failed_ = false;
 };
 
+// 10^exponent for exponent 0 to 18, exact (10^18 < 2^63).
+constexpr std::int64_t PowerOfTen(int exponent) noexcept {
+    std::int64_t power = 1;
+    for (int i = 0; i < exponent; ++i) {
+        power *= 10;
+    }
+    return power;
+}
+
 // The longest text any writer below produces.
 inline constexpr std::size_t kMaxNumberText = 64;
 
