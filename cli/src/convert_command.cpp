@@ -162,7 +162,7 @@ bool ConvertColumn(TConverter &converter, const TConvertOptions &options, char d
                    TLineReader &lines, const TIo &io, TOutBuffer &out) {
     bool failed = false;
     const auto writeLine = [&](std::string_view result) {
-        out.Append(lines.Line());
+        out.Append(lines.Copy());
         out.Append(AppendedDelimiter(lines.Line(), delimiter));
         out.Append(result);
         if (lines.HadCarriageReturn()) {

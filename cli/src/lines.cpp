@@ -46,12 +46,17 @@ std::size_t PrintableUtf8(std::string_view text) noexcept {
     };
     const unsigned char lead = byte(0);
     if (lead >= 0xC2 && lead <= 0xDF && continuation(1)) {
-        return lead == 0xC2 && byte(1) < 0xA0 ? 0 : 2; // U+0080..U+009F are C1 controls
+        // U+0080..U+009F are C1 controls, U+00AD the soft hyphen.
+        return lead == 0xC2 && (byte(1) < 0xA0 || byte(1) == 0xAD) ? 0 : 2;
     }
     if (lead >= 0xE0 && lead <= 0xEF && continuation(1) && continuation(2)) {
         const bool overlong = lead == 0xE0 && byte(1) < 0xA0;
         const bool surrogate = lead == 0xED && byte(1) >= 0xA0;
-        return overlong || surrogate ? 0 : 3;
+        const unsigned point = (lead & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu);
+        const bool invisible = (point >= 0x200B && point <= 0x200F) ||
+                               (point >= 0x202A && point <= 0x202E) ||
+                               (point >= 0x2060 && point <= 0x206F) || point == 0xFEFF;
+        return overlong || surrogate || invisible ? 0 : 3;
     }
     if (lead >= 0xF0 && lead <= 0xF4 && continuation(1) && continuation(2) && continuation(3)) {
         const bool overlong = lead == 0xF0 && byte(1) < 0x90;
@@ -154,10 +159,14 @@ bool TLineReader::Next() {
         return false;
     }
     ++number_;
-    line_ = buffer_;
-    carriageReturn_ = !line_.empty() && line_.back() == '\r';
+    copy_ = buffer_;
+    carriageReturn_ = !copy_.empty() && copy_.back() == '\r';
     if (carriageReturn_) {
-        line_.remove_suffix(1);
+        copy_.remove_suffix(1);
+    }
+    line_ = copy_;
+    if (number_ == 1 && line_.substr(0, 3) == "\xEF\xBB\xBF") {
+        line_.remove_prefix(3);
     }
     return true;
 }

@@ -65,7 +65,6 @@ void AddOptions(CLI::App &command, TOptions &options, unsigned groups) {
         command
             .add_option("--digits", options.digits,
                         "Decimals of the result, rounded half away from zero (default 2)")
-            ->check(CLI::Range(0, 18))
             ->type_name("N")
             ->excludes(window);
     }
@@ -143,6 +142,11 @@ TSettings Settle(const TOptions &options, TSeparators system) {
     settings.csv = options.csv;
     settings.window = options.window;
     settings.digitsGiven = options.digits != kDigitsNotGiven;
+    if (settings.digitsGiven && (options.digits < 0 || options.digits > kMaxDigits)) {
+        throw TUsageError{"--digits: " + std::to_string(options.digits) + ": give 0 to " +
+                          std::to_string(kMaxDigits) +
+                          "; every command writes at most 18 decimals, each of them exact"};
+    }
     settings.digits = settings.digitsGiven ? options.digits : kDefaultDigits;
     const char unit = options.unitName.empty() ? 'C' : options.unitName.front();
     settings.unit = unit == 'f' || unit == 'F'   ? TUnit::Fahrenheit
@@ -250,7 +254,8 @@ Extended LongNumber(std::string_view text, NumberFormatSettings format) {
     // bounds.low holds at most 30 digits; its place is that of the text.
     const std::string digits = bounds.low.num.MagnitudeDigits();
     const std::string scale = bounds.low.den.MagnitudeDigits();
-    const long place = static_cast<long>(digits.size()) - static_cast<long>(scale.size());
+    // bounds.low is digits · 10^-(scale's length − 1): 0.digits · 10^place.
+    const long place = static_cast<long>(digits.size()) - static_cast<long>(scale.size()) + 1;
     if (bounds.low.Sign() == 0 && !bounds.exact) {
         return 0.0L; // below 10^-50: far below the smallest double
     }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,9 @@ namespace kelvaro::cli {
 
 inline constexpr std::string_view kProgram = "kelvaro-cli";
 inline constexpr int kDefaultDigits = 2;
-inline constexpr int kDigitsNotGiven = -1;
+inline constexpr int kDigitsNotGiven = std::numeric_limits<int>::min();
+// The most decimals a command writes; each of them is the exact value's.
+inline constexpr int kMaxDigits = 18;
 
 // A wrong command line: RunCli reports the message and exits with 2.
 struct TUsageError {

@@ -77,6 +77,10 @@ TEST(ShownText, EscapesWhatATerminalWouldObeyAndCutsLongTexts) {
         {"\xe2\x82", "\\xE2\\x82"}, // truncated UTF-8
         {"\xc0\xaf", "\\xC0\\xAF"}, // overlong
         {"back\\slash", "back\\x5Cslash"},
+        {"\xEF\xBB\xBF" "25", "\\xEF\\xBB\\xBF25"},             // byte-order mark
+        {"2\xE2\x80\x8B" "5", "2\\xE2\\x80\\x8B5"},             // zero-width space
+        {"\xE2\x80\xAE" "52", "\\xE2\\x80\\xAE52"},             // right-to-left override
+        {"\xC2\xAD" "25", "\\xC2\\xAD25"},                         // soft hyphen
         {std::string(60, 'x'), std::string(60, 'x')},
         {std::string(61, 'x'), std::string(60, 'x') + "..."},
         {std::string(70, '\x01'),
@@ -128,6 +132,23 @@ TEST(Column, KeepsEachLineAndAppendsTheResult) {
                           "2024-05-01T12:00:40 100 extra 138.51\n");
     EXPECT_EQ(result.err, "kelvaro-cli: line 3: \"2024-05-01T12:00:10\\x09\": has no field 2\n"
                           "kelvaro-cli: line 4: \"x\": not a number\n");
+}
+
+TEST(Column, TruncatedNumbersAndAByteOrderMark) {
+    // A cut-off field is no number: never a plausible value.
+    const TResult cut = RunWith({"t2r", "--column", "2", "--delim", ","}, "x,.,ok\ny,1e\nz,25\n");
+    EXPECT_EQ(cut.status, kExitBadInput);
+    EXPECT_EQ(cut.out, "z,25,109.73\n");
+    EXPECT_EQ(cut.err, "kelvaro-cli: line 1: \".\": not a number\n"
+                       "kelvaro-cli: line 2: \"1e\": not a number\n");
+    const TResult lines = RunWith({"t2r", "--csv"}, ".\n1e\n100E-\n+.e5\n1E+2\n");
+    EXPECT_EQ(lines.status, kExitBadInput);
+    EXPECT_EQ(lines.out, "T_C,R_ohm\n1E+2,138.51\n");
+    // The mark before the first line is skipped, and copied through.
+    const TResult marked = RunWith({"t2r", "--column", "1"}, "\xEF\xBB\xBF" "25 a\n25 b\n");
+    EXPECT_EQ(marked.status, kExitOk) << marked.err;
+    EXPECT_EQ(marked.out, "\xEF\xBB\xBF" "25 a 109.73\n25 b 109.73\n");
+    EXPECT_EQ(RunWith({"t2r", "--csv"}, "\xEF\xBB\xBF" "25\n").out, "T_C,R_ohm\n25,109.73\n");
 }
 
 TEST(Column, SplitsAtTheDelimiterAndReadsTheSeparatorInUse) {
