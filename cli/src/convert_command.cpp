@@ -143,12 +143,12 @@ bool ConvertRows(TConverter &converter, const TConvertOptions &options, const TS
         rows.EndRow();
     };
     if (!options.values.empty()) {
-        for (std::size_t i = 0; i < options.values.size(); ++i) {
+        for (std::size_t i = 0; i < options.values.size() && !out.Failed(); ++i) {
             convert(options.values[i], "argument", i + 1);
         }
         return !failed;
     }
-    while (lines.Next()) {
+    while (!out.Failed() && lines.Next()) {
         if (!IsBlankLine(lines.Line())) {
             convert(lines.Line(), "line", lines.Number());
         }
@@ -170,7 +170,7 @@ bool ConvertColumn(TConverter &converter, const TConvertOptions &options, char d
         }
         out.Append('\n');
     };
-    while (lines.Next()) {
+    while (!out.Failed() && lines.Next()) {
         if (options.header && lines.Number() == 1) {
             writeLine(converter.ResultHeader());
             continue;

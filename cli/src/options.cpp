@@ -322,27 +322,41 @@ std::string RangeText(Extended lowest, Extended highest, std::string_view unit, 
            std::string(unit);
 }
 
+void Diagnose(std::ostream &err, std::string_view message) {
+    std::string line;
+    line.reserve(kProgram.size() + 2 + message.size() + 1);
+    line.append(kProgram).append(": ").append(message).push_back('\n');
+    err.write(line.data(), static_cast<std::streamsize>(line.size()));
+    err.flush();
+}
+
 void Report(std::ostream &err, std::string_view where, std::size_t number, std::string_view text,
             std::string_view problem) {
-    err << kProgram << ": " << where << ' ' << number << ": \"" << ShownText(text)
-        << "\": " << problem << '\n';
+    std::string message(where);
+    message.append(" ").append(std::to_string(number)).append(": \"");
+    message.append(ShownText(text)).append("\": ").append(problem);
+    Diagnose(err, message);
 }
 
 bool ReportReadError(const TLineReader &lines, std::ostream &err) {
     if (!lines.Failed()) {
         return true;
     }
-    err << kProgram << ": cannot read the input";
+    std::string message = "cannot read the input";
     if (lines.ErrorNumber() != 0) {
-        err << ": " << std::strerror(lines.ErrorNumber());
+        message.append(": ").append(std::strerror(lines.ErrorNumber()));
     }
-    err << '\n';
+    Diagnose(err, message);
     return false;
 }
 
 bool FinishOutput(TOutBuffer &out, std::ostream &err) {
     if (!out.Flush()) {
-        err << kProgram << ": cannot write the output\n";
+        std::string message = "cannot write the output";
+        if (out.ErrorNumber() != 0) {
+            message.append(": ").append(std::strerror(out.ErrorNumber()));
+        }
+        Diagnose(err, message);
         return false;
     }
     return true;

@@ -122,6 +122,11 @@ std::string ReportText(Extended value, char separator);
 // "−200.1 … 850.1 °C"
 std::string RangeText(Extended lowest, Extended highest, std::string_view unit, char separator);
 
+// Writes "kelvaro-cli: message" and a line end to err in one write, so
+// that two processes sharing a terminal or a log never cut into each
+// other's lines.
+void Diagnose(std::ostream &err, std::string_view message);
+
 // Reports a value that could not be converted, its text made safe to show.
 void Report(std::ostream &err, std::string_view where, std::size_t number, std::string_view text,
             std::string_view problem);
@@ -130,7 +135,8 @@ class TLineReader;
 // Reports an input that ended by a read error; false when it did.
 bool ReportReadError(const TLineReader &lines, std::ostream &err);
 
-// Hands the output to its sink; false, after a report, when that failed.
+// Hands the output to its sink; false, after a report with the reason, when
+// that failed.
 bool FinishOutput(TOutBuffer &out, std::ostream &err);
 
 // A result as text: as the window writes it (NumberToFixedText at

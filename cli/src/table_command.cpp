@@ -193,7 +193,7 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
     const TRational perKelvin =
         settings.unit == TUnit::Fahrenheit ? TRational(9, 5) : TRational(1);
 
-    for (std::int64_t i = 0; i < rowCount; ++i) {
+    for (std::int64_t i = 0; i < rowCount && !out.Failed(); ++i) {
         const std::int64_t n = first + direction * i * stride;
         rows.Field({scratch, WriteScaled(n, decimals, separator, scratch)});
         const TRational exactGrid(TBigInt(n), gridScale);

@@ -1,6 +1,7 @@
 #include "kelvaro/cli/textout.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -8,7 +9,14 @@
 namespace kelvaro::cli {
 
 bool TFileSink::Write(std::string_view data) {
-    return std::fwrite(data.data(), 1, data.size(), file_) == data.size();
+    errno = 0;
+    // The blocks are large; stdio's own buffer only adds a copy.
+    if (std::fwrite(data.data(), 1, data.size(), file_) == data.size() &&
+        std::fflush(file_) == 0) {
+        return true;
+    }
+    errorNumber_ = errno;
+    return false;
 }
 
 bool TStringSink::Write(std::string_view data) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <sstream>
 #include <streambuf>
@@ -203,6 +205,68 @@ TEST(Input, AReadErrorIsReportedAndNeverExitsZero) {
         EXPECT_EQ(result.status, kExitBadInput) << args[0] << ' ' << args.back();
         EXPECT_NE(result.err.find("cannot read the input"), std::string::npos) << result.err;
     }
+}
+
+// A destination that takes `room` blocks and then fails as a closed pipe.
+class TClosingSink final : public TSink {
+public:
+    explicit TClosingSink(int room) : room_(room) {}
+    bool Write(std::string_view) override { return room_-- > 0; }
+    int ErrorNumber() const noexcept override { return EPIPE; }
+
+private:
+    int room_;
+};
+
+// Counts the writes that reach it: each is one write(2) on a terminal.
+class TWriteCounter : public std::streambuf {
+public:
+    int writes = 0;
+    std::string text;
+
+protected:
+    std::streamsize xsputn(const char *s, std::streamsize n) override {
+        ++writes;
+        text.append(s, static_cast<std::size_t>(n));
+        return n;
+    }
+    int_type overflow(int_type c) override {
+        ++writes;
+        text += traits_type::to_char_type(c);
+        return c;
+    }
+};
+
+TEST(Diagnostics, EachIsOneWriteAndAFailedOutputEndsTheCommandAtOnce) {
+    TWriteCounter counter;
+    std::ostream err(&counter);
+    std::istringstream bad("x\n25\ny\n");
+    TStringSink sink;
+    EXPECT_EQ(RunCli({"t2r"}, bad, sink, err, {'.', ','}), kExitBadInput);
+    EXPECT_EQ(counter.writes, 2) << counter.text;
+
+    // Far more input than one block of output: reading stops at the failure.
+    std::string input;
+    for (int i = 0; i < 200000; ++i) {
+        input += "25\n";
+    }
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+             {"t2r"}, {"t2r", "--column", "1"}}) {
+        std::istringstream in(input);
+        TClosingSink closed(0);
+        std::ostringstream report;
+        EXPECT_EQ(RunCli(args, in, closed, report, {'.', ','}), kExitBadInput);
+        EXPECT_EQ(report.str(), "kelvaro-cli: cannot write the output: " +
+                                    std::string(std::strerror(EPIPE)) + "\n");
+        EXPECT_LT(in.tellg(), static_cast<std::streamoff>(input.size() / 2));
+    }
+    TClosingSink closed(0);
+    std::istringstream none;
+    std::ostringstream report;
+    EXPECT_EQ(RunCli({"table", "--from", "-200", "--to", "850", "--step", "0.0001"}, none, closed,
+                     report, {'.', ','}),
+              kExitBadInput);
+    EXPECT_NE(report.str().find(std::strerror(EPIPE)), std::string::npos);
 }
 
 TEST(Diagnostics, ShowBadTextsEscaped) {
