@@ -66,6 +66,54 @@ std::size_t PrintableUtf8(std::string_view text) noexcept {
     return 0;
 }
 
+// FieldOf for CSV: a field that begins with a quote runs to the quote
+// that closes it ("" inside stands for one quote), and is given without
+// its quotes. What follows a closing quote up to the delimiter is kept
+// with it, quotes included, so such a field reads as no number.
+std::optional<std::string_view> QuotedFieldOf(std::string_view line, std::size_t column,
+                                              char delimiter) noexcept {
+    std::size_t at = 0;
+    for (std::size_t i = 1;; ++i) {
+        std::size_t begin = at;
+        std::size_t end = at;
+        bool cleanQuote = false;
+        if (at < line.size() && line[at] == '"') {
+            std::size_t q = at + 1;
+            while (q < line.size()) {
+                if (line[q] == '"') {
+                    if (q + 1 < line.size() && line[q + 1] == '"') {
+                        q += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++q;
+            }
+            // q is the closing quote, or the line's end for an open one.
+            const std::size_t after = q < line.size() ? q + 1 : q;
+            end = line.find(delimiter, after);
+            end = end == std::string_view::npos ? line.size() : end;
+            cleanQuote = q < line.size() && end == after;
+            if (cleanQuote) {
+                begin = at + 1;
+            }
+            if (i == column) {
+                return cleanQuote ? line.substr(begin, q - begin) : line.substr(at, end - at);
+            }
+        } else {
+            end = line.find(delimiter, at);
+            end = end == std::string_view::npos ? line.size() : end;
+            if (i == column) {
+                return line.substr(begin, end - begin);
+            }
+        }
+        if (end >= line.size()) {
+            return std::nullopt;
+        }
+        at = end + 1;
+    }
+}
+
 } // namespace
 
 std::optional<std::string_view> FieldOf(std::string_view line, std::size_t column,
@@ -83,6 +131,9 @@ std::optional<std::string_view> FieldOf(std::string_view line, std::size_t colum
             }
         }
         return field;
+    }
+    if (delimiter == ',' || delimiter == ';') {
+        return QuotedFieldOf(line, column, delimiter);
     }
     std::size_t begin = 0;
     for (std::size_t i = 1; i < column; ++i) {

@@ -37,6 +37,14 @@ TEST(FieldOf, SplitsAtBlankRunsOrAtEachDelimiter) {
         {"a, 25 ,b", 2, ',', " 25 "},
         {"a,b", 3, ',', std::nullopt},
         {"", 1, ',', ""},
+        {"t,\"109,735\",x", 2, ',', "109,735"},
+        {"t,\"109,735\",x", 3, ',', "x"},
+        {"\"25\";\"a;\"\"b\"", 2, ';', "a;\"\"b"},
+        {"\"25\"", 2, ',', std::nullopt},
+        {"a,\"open,b", 2, ',', "\"open,b"},
+        {"a,\"25\"x,b", 2, ',', "\"25\"x"},
+        {"a,\"25\"x,b", 3, ',', "b"},
+        {"a\t\"1\t2\"", 2, '\t', "\"1"}, // only CSV's delimiters quote
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(std::string(row.line) + " column " + std::to_string(row.column));
@@ -160,6 +168,10 @@ TEST(Column, SplitsAtTheDelimiterAndReadsTheSeparatorInUse) {
     EXPECT_EQ(csv.out, "a;b;138,5055;373,150\n;;100;273,150\n");
     EXPECT_EQ(csv.err, "kelvaro-cli: line 3: \"x;y\": has no field 3\n");
     EXPECT_EQ(RunWith({"t2r", "--column", "1", "--delim", "tab"}, "25\tx\n").out, "25\tx\t109.73\n");
+    // A quoted field is read without its quotes; the line is kept unchanged.
+    const TResult quoted = RunWith({"t2r", "--column", "3", "--delim", ",", "--digits", "1"},
+                                   "\"a,b\",\"x\"\"y\",\"25\"\n");
+    EXPECT_EQ(quoted.out, "\"a,b\",\"x\"\"y\",\"25\",109.7\n") << quoted.err;
 }
 
 TEST(Column, WrongCombinationsAreWrongCommandLines) {

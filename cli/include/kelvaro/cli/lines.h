@@ -28,7 +28,12 @@ inline constexpr char kBlankRuns = '\0';
 // - any other delimiter: every occurrence separates two fields, so a field
 //   may be empty, and the field keeps its blanks.
 //   FieldOf("12:00:01  21.5\t109.7", 3, kBlankRuns) == "109.7"
+// - "," or ";": CSV as RFC 4180 writes it. A field that begins with a
+//   double quote runs to its closing quote ("" inside is a quote), so a
+//   delimiter inside it separates nothing, and the field is given without
+//   its quotes (the "" pairs left as they are).
 //   FieldOf("a,,b", 2, ',') == "",  FieldOf("a b", 3, kBlankRuns) == nullopt
+//   FieldOf("t,\"109,735\",x", 3, ',') == "x",  FieldOf("\"25\";x", 1, ';') == "25"
 std::optional<std::string_view> FieldOf(std::string_view line, std::size_t column,
                                         char delimiter) noexcept;
 
