@@ -133,11 +133,9 @@ void AddOptions(CLI::App &command, TOptions &options, unsigned groups) {
 TSettings Settle(const TOptions &options, TSeparators system) {
     TSettings settings;
     const char decimal = options.separator.empty() ? system.decimal : options.separator.front();
-    char thousands = options.separator.empty() ? system.thousands : '\0';
-    if (thousands == '\0' || thousands == decimal) {
-        thousands = decimal == ',' ? '.' : ',';
-    }
-    settings.format = NumberFormatSettings{decimal, thousands};
+    // The core's format names a thousands separator too; nothing here reads
+    // or writes one.
+    settings.format = NumberFormatSettings{decimal, decimal == ',' ? '.' : ','};
     settings.fieldSeparator = decimal == ',' ? ';' : ',';
     settings.csv = options.csv;
     settings.window = options.window;

@@ -25,7 +25,7 @@ struct TResult {
 };
 
 TResult RunProgram(std::vector<std::string> args, const std::string &input = "",
-                   TSeparators system = {'.', ','}) {
+                   TSeparators system = {'.'}) {
     std::istringstream in(input);
     TStringSink out;
     std::ostringstream err;
@@ -294,8 +294,8 @@ TEST(CommandLine, ShowsHelpForEachCommandAndExitsZero) {
 }
 
 TEST(Separators, FollowTheLocaleUnlessSepOverridesIt) {
-    const TSeparators comma{',', '.'};
-    const TSeparators point{'.', ','};
+    const TSeparators comma{','};
+    const TSeparators point{'.'};
     const char *table[] = {"table", "--from", "0", "--to", "1", "--step", "0,5", "--csv"};
     EXPECT_EQ(RunProgram({table, table + 8}, "", comma).out,
               "T_C;R_ohm\n0,0;100,00\n0,5;100,20\n1,0;100,39\n");

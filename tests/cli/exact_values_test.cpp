@@ -24,7 +24,7 @@ std::vector<std::string> Results(std::vector<std::string> args, const std::strin
     std::istringstream in(input);
     TStringSink out;
     std::ostringstream err;
-    EXPECT_EQ(RunCli(args, in, out, err, {'.', ','}), kExitOk) << err.str();
+    EXPECT_EQ(RunCli(args, in, out, err, {'.'}), kExitOk) << err.str();
     std::vector<std::string> results;
     std::istringstream lines(out.Text());
     std::string line;

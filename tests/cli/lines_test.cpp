@@ -117,7 +117,7 @@ struct TResult {
 TResult RunWith(std::vector<std::string> args, std::istream &in) {
     TStringSink out;
     std::ostringstream err;
-    const int status = RunCli(args, in, out, err, {'.', ','});
+    const int status = RunCli(args, in, out, err, {'.'});
     return {status, out.Text(), err.str()};
 }
 
@@ -254,7 +254,7 @@ TEST(Diagnostics, EachIsOneWriteAndAFailedOutputEndsTheCommandAtOnce) {
     std::ostream err(&counter);
     std::istringstream bad("x\n25\ny\n");
     TStringSink sink;
-    EXPECT_EQ(RunCli({"t2r"}, bad, sink, err, {'.', ','}), kExitBadInput);
+    EXPECT_EQ(RunCli({"t2r"}, bad, sink, err, {'.'}), kExitBadInput);
     EXPECT_EQ(counter.writes, 2) << counter.text;
 
     // Far more input than one block of output: reading stops at the failure.
@@ -267,7 +267,7 @@ TEST(Diagnostics, EachIsOneWriteAndAFailedOutputEndsTheCommandAtOnce) {
         std::istringstream in(input);
         TClosingSink closed(0);
         std::ostringstream report;
-        EXPECT_EQ(RunCli(args, in, closed, report, {'.', ','}), kExitBadInput);
+        EXPECT_EQ(RunCli(args, in, closed, report, {'.'}), kExitBadInput);
         EXPECT_EQ(report.str(), "kelvaro-cli: cannot write the output: " +
                                     std::string(std::strerror(EPIPE)) + "\n");
         EXPECT_LT(in.tellg(), static_cast<std::streamoff>(input.size() / 2));
@@ -276,7 +276,7 @@ TEST(Diagnostics, EachIsOneWriteAndAFailedOutputEndsTheCommandAtOnce) {
     std::istringstream none;
     std::ostringstream report;
     EXPECT_EQ(RunCli({"table", "--from", "-200", "--to", "850", "--step", "0.0001"}, none, closed,
-                     report, {'.', ','}),
+                     report, {'.'}),
               kExitBadInput);
     EXPECT_NE(report.str().find(std::strerror(EPIPE)), std::string::npos);
 }
