@@ -128,7 +128,8 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
                 options.ohms
                     ? RangeText(window.lowest + settings.lead, window.highest + settings.lead,
                                 rangeUnit, separator)
-                    : RangeText(kLowestTemperature, kHighestTemperature, "\u00B0C", separator);
+                    : RangeText(FromCelsius(unit, kLowestTemperature),
+                                FromCelsius(unit, kHighestTemperature), rangeUnit, separator);
             throw TUsageError{std::string(option) + ": " + ReportText(value, separator) + " " +
                               std::string(rangeUnit) + " lies outside " + range};
         }
