@@ -5,7 +5,10 @@
 
 #include "kelvaro/cli/lines.h"
 
+#include <charconv>
+#include <limits>
 #include <memory>
+#include <system_error>
 #include <ostream>
 
 namespace kelvaro::cli {
@@ -22,7 +25,8 @@ struct TConvertOptions {
     TOptions common;
     std::vector<std::string> values;
     bool exact = false;
-    std::size_t column = 0;
+    std::string columnText;
+    std::size_t column = 0; // from columnText; 0 without --column
     std::string delimiter;
     bool header = false;
 };
@@ -214,7 +218,23 @@ char DelimiterOf(const std::string &text, const TSettings &settings) {
     return delimiter;
 }
 
-int RunConvert(TDirection direction, const TConvertOptions &options, const TIo &io) {
+// --column as given: a field number from 1, digits only; one beyond the
+// size of a line's field count is refused rather than clamped.
+std::size_t ColumnOf(const std::string &text) {
+    std::size_t column = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), column);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || column == 0 ||
+        text.front() == '+') {
+        throw TUsageError{"--column: \"" + ShownText(text) + "\": give a field number from 1 to " +
+                          std::to_string(std::numeric_limits<std::size_t>::max())};
+    }
+    return column;
+}
+
+int RunConvert(TDirection direction, TConvertOptions options, const TIo &io) {
+    if (!options.columnText.empty()) {
+        options.column = ColumnOf(options.columnText);
+    }
     TSettings settings = Settle(options.common, io.system);
     if (options.exact) {
         if (settings.window) {
@@ -259,11 +279,10 @@ void AddConvertCommand(CLI::App &app, std::vector<TCommand> &commands, TDirectio
     }
     CLI::Option *column =
         command
-            ->add_option("--column", options->column,
+            ->add_option("--column", options->columnText,
                          "Convert field N of each line of standard input and write the line "
                          "with the result after it")
-            ->type_name("N")
-            ->check(CLI::PositiveNumber.description(""));
+            ->type_name("N");
     command
         ->add_option("--delim", options->delimiter,
                      "The character between the fields of --column (default: runs of blanks "

@@ -177,6 +177,9 @@ TEST(Column, SplitsAtTheDelimiterAndReadsTheSeparatorInUse) {
 TEST(Column, WrongCombinationsAreWrongCommandLines) {
     for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
              {"t2r", "--column", "0"},
+             {"t2r", "--column", "18446744073709551616"},
+             {"t2r", "--column", "-1"},
+             {"t2r", "--column", "1x"},
              {"t2r", "--column", "1", "25"},
              {"t2r", "--column", "1", "--csv"},
              {"t2r", "--delim", ","},
