@@ -69,7 +69,9 @@ int RunCli(const std::vector<std::string> &args, std::istream &in, TSink &out, s
         std::ostringstream errors;
         const int status = app.exit(e, help, errors);
         out.Write(help.str());
-        err << SafeLines(errors.str());
+        const std::string text = SafeLines(errors.str());
+        err.write(text.data(), static_cast<std::streamsize>(text.size()));
+        err.flush();
         return status == 0 ? kExitOk : kExitUsage;
     }
 
@@ -81,7 +83,9 @@ int RunCli(const std::vector<std::string> &args, std::istream &in, TSink &out, s
             }
         }
     } catch (const TUsageError &e) {
-        err << e.message << "\nRun with --help for more information.\n";
+        const std::string text = e.message + "\nRun with --help for more information.\n";
+        err.write(text.data(), static_cast<std::streamsize>(text.size()));
+        err.flush();
         return kExitUsage;
     }
     return kExitUsage;

@@ -2,6 +2,7 @@
 
 #include "kelvaro/curve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -18,6 +19,127 @@ bool IsWhole(double r0) noexcept {
 }
 
 } // namespace
+
+char UnitLetter(TUnit unit) noexcept {
+    return unit == TUnit::Fahrenheit ? 'F' : unit == TUnit::Kelvin ? 'K' : 'C';
+}
+
+std::string_view UnitSymbol(TUnit unit) noexcept {
+    return unit == TUnit::Fahrenheit ? "\u00B0F" : unit == TUnit::Kelvin ? "K" : "\u00B0C";
+}
+
+Extended ToCelsius(TUnit unit, Extended value) noexcept {
+    switch (unit) {
+    case TUnit::Fahrenheit:
+        return (value - 32.0L) * 5.0L / 9.0L;
+    case TUnit::Kelvin:
+        return value - 273.15L;
+    case TUnit::Celsius:
+        break;
+    }
+    return value;
+}
+
+Extended FromCelsius(TUnit unit, Extended celsius) noexcept {
+    switch (unit) {
+    case TUnit::Fahrenheit:
+        return celsius * 9.0L / 5.0L + 32.0L;
+    case TUnit::Kelvin:
+        return celsius + 273.15L;
+    case TUnit::Celsius:
+        break;
+    }
+    return celsius;
+}
+
+Extended PerKelvin(TUnit unit) noexcept {
+    return unit == TUnit::Fahrenheit ? 1.8L : 1.0L;
+}
+
+TRational ToCelsius(TUnit unit, const TRational &value) {
+    switch (unit) {
+    case TUnit::Fahrenheit:
+        return (value - TRational(32)) * TRational(5, 9);
+    case TUnit::Kelvin:
+        return value - TRational(27315, 100);
+    case TUnit::Celsius:
+        break;
+    }
+    return value;
+}
+
+TRational FromCelsius(TUnit unit, const TRational &celsius) {
+    switch (unit) {
+    case TUnit::Fahrenheit:
+        return celsius * TRational(9, 5) + TRational(32);
+    case TUnit::Kelvin:
+        return celsius + TRational(27315, 100);
+    case TUnit::Celsius:
+        break;
+    }
+    return celsius;
+}
+
+TRational TExactCurve::Resistance(const TRational &t) const {
+    TRational ratio = TRational(1) + a * t + b * t * t;
+    if (t.Sign() < 0) {
+        ratio = ratio + c * (t - TRational(100)) * t * t * t;
+    }
+    return r0 * ratio;
+}
+
+TRational TExactCurve::Slope(const TRational &t) const {
+    TRational slope = a + TRational(2) * b * t;
+    if (t.Sign() < 0) {
+        slope = slope + c * (TRational(4) * t - TRational(300)) * t * t;
+    }
+    return r0 * slope;
+}
+
+namespace {
+
+// 2^-40: about a million times the extended resolution.
+constexpr Extended kErrorMargin = 0x1p-40L;
+
+// The magnitudes of the ends of the conversion's range, rounded up.
+constexpr Extended kRangeT{851};
+constexpr Extended kRangeNegativeT{201};
+
+} // namespace
+
+Extended TCurve::ResistanceError() const noexcept {
+    // Every term's own error is a few units of its magnitude's resolution,
+    // and t's error from the input and the unit a few of t's.
+    const Extended terms = 1 + Abs(k.a) * kRangeT + Abs(k.b) * kRangeT * kRangeT +
+                           Abs(k.c) * (kRangeNegativeT + 100) * kRangeNegativeT *
+                               kRangeNegativeT * kRangeNegativeT;
+    return kErrorMargin * Abs(r0) * terms;
+}
+
+Extended TCurve::TemperatureError(Extended rHighest) const noexcept {
+    // The slope dR/dt / R0 is smallest at an end of the range, at 0 °C,
+    // or where its own derivative 2B + C·(12t² − 600t) vanishes below 0.
+    Extended slope = RatioSlope(-kRangeNegativeT, k);
+    for (const Extended t : {kRangeT, Extended{0}}) {
+        slope = std::min(slope, RatioSlope(t, k));
+    }
+    slope = std::min(slope, k.a);
+    if (k.c != 0) {
+        const Extended d = 625 - k.b / (6 * k.c);
+        if (d >= 0) {
+            for (const Extended t : {25 - Sqrt(d), 25 + Sqrt(d)}) {
+                if (t > -kRangeNegativeT && t < 0) {
+                    slope = std::min(slope, RatioSlope(t, k));
+                }
+            }
+        }
+    }
+    if (!(slope > 0)) {
+        return Extended{1e30}; // no digit can be decided: every result is computed exactly
+    }
+    // The ratio's error over the slope, and the solver's own few units of t.
+    return kErrorMargin * ((Abs(rHighest) / Abs(r0) + 8) / (slope / 2) + kRangeT);
+}
 
 TWindow ResistanceWindow(const TCurve &curve) noexcept {
     if (curve.IsStandard()) {
@@ -78,6 +200,16 @@ Extended ToleranceCelsius(const TToleranceClass &cls, Extended t) noexcept {
 
 Extended ToleranceOhms(const TToleranceClass &cls, Extended t, const TCurve &curve) noexcept {
     return ToleranceCelsius(cls, t) * Slope(curve, t);
+}
+
+TRational ExactToleranceCelsius(const TToleranceClass &cls, const TRational &t) {
+    const TRational magnitude = t.Sign() < 0 ? TRational(0) - t : t;
+    return TRational::FromText(cls.aText, '.') + TRational::FromText(cls.bText, '.') * magnitude;
+}
+
+TRational ExactToleranceOhms(const TToleranceClass &cls, const TRational &t,
+                             const TExactCurve &curve) {
+    return ExactToleranceCelsius(cls, t) * curve.Slope(t);
 }
 
 TValidity ValidityAt(const TToleranceClass &cls, double t) noexcept {

@@ -5,7 +5,10 @@
 
 #include "kelvaro/cli/lines.h"
 
+#include <charconv>
+#include <limits>
 #include <memory>
+#include <system_error>
 #include <ostream>
 
 namespace kelvaro::cli {
@@ -22,7 +25,8 @@ struct TConvertOptions {
     TOptions common;
     std::vector<std::string> values;
     bool exact = false;
-    std::size_t column = 0;
+    std::string columnText;
+    std::size_t column = 0; // from columnText; 0 without --column
     std::string delimiter;
     bool header = false;
 };
@@ -36,6 +40,8 @@ public:
           window_(ResistanceWindow(settings.curve)) {
         const char separator = settings.format.decimalSeparator;
         const TUnit unit = settings.unit;
+        resistanceError_ = settings.curve.ResistanceError();
+        temperatureError_ = settings.curve.TemperatureError(window_.highest + settings.lead) * PerKelvin(unit);
         outside_ =
             "outside " +
             (toOhm_ ? RangeText(FromCelsius(unit, kLowestTemperature),
@@ -64,6 +70,8 @@ public:
             return {};
         }
         const TCurve &curve = settings_.curve;
+        const char separator = settings_.format.decimalSeparator;
+        const int digits = result_.Digits();
         if (toOhm_) {
             const Extended t = ToCelsius(settings_.unit, reading.value);
             if (!InTemperatureRange(static_cast<double>(t))) {
@@ -71,18 +79,33 @@ public:
                 return {};
             }
             if (settings_.window) {
-                return result_.Of(WindowResistance(static_cast<double>(t), Window_R0()));
+                return result_.Window(WindowResistance(static_cast<double>(t), Window_R0()));
             }
-            return result_.Of(Resistance(curve, t) + settings_.lead);
+            const Extended r = Resistance(curve, t) + settings_.lead;
+            return result_.Of(r, resistanceError_, [&] {
+                return OverText(text, separator, [&](const TRational &given) {
+                    const TRational celsius = ToCelsius(settings_.unit, given);
+                    return RoundedScaled(settings_.exactCurve.Resistance(celsius) + settings_.exactLead,
+                                         digits);
+                });
+            });
         }
         const Extended r = reading.value - settings_.lead;
         if (!window_.Contains(static_cast<double>(r))) {
             problem = outside_;
             return {};
         }
-        const Extended t = settings_.window ? WindowTemperature(static_cast<double>(r), Window_R0())
-                                            : Temperature(curve, r);
-        return result_.Of(FromCelsius(settings_.unit, t));
+        if (settings_.window) {
+            return result_.Window(FromCelsius(
+                settings_.unit, WindowTemperature(static_cast<double>(r), Window_R0())));
+        }
+        const Extended t = FromCelsius(settings_.unit, Temperature(curve, r));
+        return result_.Of(t, temperatureError_, [&] {
+            return OverText(text, separator, [&](const TRational &given) {
+                return RoundedTemperature(settings_, given - settings_.exactLead, t,
+                                          temperatureError_, digits);
+            });
+        });
     }
 
 private:
@@ -93,6 +116,8 @@ private:
     TResultText result_;
     TWindow window_;
     std::string outside_;
+    Extended resistanceError_ = 0.0L;
+    Extended temperatureError_ = 0.0L;
 };
 
 // Values from the arguments or one per line: a row each, bad ones reported.
@@ -121,12 +146,12 @@ bool ConvertRows(TConverter &converter, const TConvertOptions &options, const TS
         rows.EndRow();
     };
     if (!options.values.empty()) {
-        for (std::size_t i = 0; i < options.values.size(); ++i) {
+        for (std::size_t i = 0; i < options.values.size() && !out.Failed(); ++i) {
             convert(options.values[i], "argument", i + 1);
         }
         return !failed;
     }
-    while (lines.Next()) {
+    while (!out.Failed() && lines.Next()) {
         if (!IsBlankLine(lines.Line())) {
             convert(lines.Line(), "line", lines.Number());
         }
@@ -140,7 +165,7 @@ bool ConvertColumn(TConverter &converter, const TConvertOptions &options, char d
                    TLineReader &lines, const TIo &io, TOutBuffer &out) {
     bool failed = false;
     const auto writeLine = [&](std::string_view result) {
-        out.Append(lines.Line());
+        out.Append(lines.Copy());
         out.Append(AppendedDelimiter(lines.Line(), delimiter));
         out.Append(result);
         if (lines.HadCarriageReturn()) {
@@ -148,7 +173,7 @@ bool ConvertColumn(TConverter &converter, const TConvertOptions &options, char d
         }
         out.Append('\n');
     };
-    while (lines.Next()) {
+    while (!out.Failed() && lines.Next()) {
         if (options.header && lines.Number() == 1) {
             writeLine(converter.ResultHeader());
             continue;
@@ -192,7 +217,23 @@ char DelimiterOf(const std::string &text, const TSettings &settings) {
     return delimiter;
 }
 
-int RunConvert(TDirection direction, const TConvertOptions &options, const TIo &io) {
+// --column as given: a field number from 1, digits only; one beyond the
+// size of a line's field count is refused rather than clamped.
+std::size_t ColumnOf(const std::string &text) {
+    std::size_t column = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), column);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || column == 0 ||
+        text.front() == '+') {
+        throw TUsageError{"--column: \"" + ShownText(text) + "\": give a field number from 1 to " +
+                          std::to_string(std::numeric_limits<std::size_t>::max())};
+    }
+    return column;
+}
+
+int RunConvert(TDirection direction, TConvertOptions options, const TIo &io) {
+    if (!options.columnText.empty()) {
+        options.column = ColumnOf(options.columnText);
+    }
     TSettings settings = Settle(options.common, io.system);
     if (options.exact) {
         if (settings.window) {
@@ -237,11 +278,10 @@ void AddConvertCommand(CLI::App &app, std::vector<TCommand> &commands, TDirectio
     }
     CLI::Option *column =
         command
-            ->add_option("--column", options->column,
+            ->add_option("--column", options->columnText,
                          "Convert field N of each line of standard input and write the line "
                          "with the result after it")
-            ->type_name("N")
-            ->check(CLI::PositiveNumber.description(""));
+            ->type_name("N");
     command
         ->add_option("--delim", options->delimiter,
                      "The character between the fields of --column (default: runs of blanks "

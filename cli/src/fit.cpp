@@ -70,7 +70,6 @@ std::variant<TFit, std::string> FitCurve(std::span<const TCalibrationPoint> poin
         return "the fitted R0 is not above 0 ohms: the points are not those of a platinum sensor";
     }
     TFit fit;
-    fit.fittedC = withC;
     fit.curve.r0 = r0;
     fit.curve.k.a = x(1) / (r0 * kScale);
     fit.curve.k.b = x(2) / (r0 * kScale * kScale);

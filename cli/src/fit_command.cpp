@@ -157,12 +157,12 @@ int RunFit(const TFitOptions &options, const TIo &io) {
         return kExitBadInput;
     }
     if (!good) {
-        io.err << kProgram << ": no fit: every line must be a point\n";
+        Diagnose(io.err, "no fit: every line must be a point");
         return kExitBadInput;
     }
     const auto fit = FitCurve(points);
     if (const auto *message = std::get_if<std::string>(&fit)) {
-        io.err << kProgram << ": no fit: " << *message << '\n';
+        Diagnose(io.err, "no fit: " + *message);
         return kExitBadInput;
     }
     TOutBuffer out(io.out);

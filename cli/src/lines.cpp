@@ -46,12 +46,17 @@ std::size_t PrintableUtf8(std::string_view text) noexcept {
     };
     const unsigned char lead = byte(0);
     if (lead >= 0xC2 && lead <= 0xDF && continuation(1)) {
-        return lead == 0xC2 && byte(1) < 0xA0 ? 0 : 2; // U+0080..U+009F are C1 controls
+        // U+0080..U+009F are C1 controls, U+00AD the soft hyphen.
+        return lead == 0xC2 && (byte(1) < 0xA0 || byte(1) == 0xAD) ? 0 : 2;
     }
     if (lead >= 0xE0 && lead <= 0xEF && continuation(1) && continuation(2)) {
         const bool overlong = lead == 0xE0 && byte(1) < 0xA0;
         const bool surrogate = lead == 0xED && byte(1) >= 0xA0;
-        return overlong || surrogate ? 0 : 3;
+        const unsigned point = (lead & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu);
+        const bool invisible = (point >= 0x200B && point <= 0x200F) ||
+                               (point >= 0x202A && point <= 0x202E) ||
+                               (point >= 0x2060 && point <= 0x206F) || point == 0xFEFF;
+        return overlong || surrogate || invisible ? 0 : 3;
     }
     if (lead >= 0xF0 && lead <= 0xF4 && continuation(1) && continuation(2) && continuation(3)) {
         const bool overlong = lead == 0xF0 && byte(1) < 0x90;
@@ -59,6 +64,54 @@ std::size_t PrintableUtf8(std::string_view text) noexcept {
         return overlong || beyond ? 0 : 4;
     }
     return 0;
+}
+
+// FieldOf for CSV: a field that begins with a quote runs to the quote
+// that closes it ("" inside stands for one quote), and is given without
+// its quotes. What follows a closing quote up to the delimiter is kept
+// with it, quotes included, so such a field reads as no number.
+std::optional<std::string_view> QuotedFieldOf(std::string_view line, std::size_t column,
+                                              char delimiter) noexcept {
+    std::size_t at = 0;
+    for (std::size_t i = 1;; ++i) {
+        std::size_t begin = at;
+        std::size_t end = at;
+        bool cleanQuote = false;
+        if (at < line.size() && line[at] == '"') {
+            std::size_t q = at + 1;
+            while (q < line.size()) {
+                if (line[q] == '"') {
+                    if (q + 1 < line.size() && line[q + 1] == '"') {
+                        q += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++q;
+            }
+            // q is the closing quote, or the line's end for an open one.
+            const std::size_t after = q < line.size() ? q + 1 : q;
+            end = line.find(delimiter, after);
+            end = end == std::string_view::npos ? line.size() : end;
+            cleanQuote = q < line.size() && end == after;
+            if (cleanQuote) {
+                begin = at + 1;
+            }
+            if (i == column) {
+                return cleanQuote ? line.substr(begin, q - begin) : line.substr(at, end - at);
+            }
+        } else {
+            end = line.find(delimiter, at);
+            end = end == std::string_view::npos ? line.size() : end;
+            if (i == column) {
+                return line.substr(begin, end - begin);
+            }
+        }
+        if (end >= line.size()) {
+            return std::nullopt;
+        }
+        at = end + 1;
+    }
 }
 
 } // namespace
@@ -78,6 +131,9 @@ std::optional<std::string_view> FieldOf(std::string_view line, std::size_t colum
             }
         }
         return field;
+    }
+    if (delimiter == ',' || delimiter == ';') {
+        return QuotedFieldOf(line, column, delimiter);
     }
     std::size_t begin = 0;
     for (std::size_t i = 1; i < column; ++i) {
@@ -154,10 +210,14 @@ bool TLineReader::Next() {
         return false;
     }
     ++number_;
-    line_ = buffer_;
-    carriageReturn_ = !line_.empty() && line_.back() == '\r';
+    copy_ = buffer_;
+    carriageReturn_ = !copy_.empty() && copy_.back() == '\r';
     if (carriageReturn_) {
-        line_.remove_suffix(1);
+        copy_.remove_suffix(1);
+    }
+    line_ = copy_;
+    if (number_ == 1 && line_.substr(0, 3) == "\xEF\xBB\xBF") {
+        line_.remove_prefix(3);
     }
     return true;
 }

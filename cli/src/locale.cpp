@@ -15,9 +15,6 @@ TSeparators SystemSeparators() {
         if (std::strlen(conventions->decimal_point) == 1) {
             separators.decimal = conventions->decimal_point[0];
         }
-        if (std::strlen(conventions->thousands_sep) == 1) {
-            separators.thousands = conventions->thousands_sep[0];
-        }
     }
     std::setlocale(LC_NUMERIC, saved.c_str());
     return separators;

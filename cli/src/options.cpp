@@ -15,14 +15,32 @@ namespace {
 
 // The three coefficients of --coef or --cvd, separated by "," or ";" (only
 // ";" where the decimal separator is ",").
-std::vector<Extended> CoefficientList(std::string_view option, std::string_view text,
-                                      NumberFormatSettings format) {
-    std::vector<Extended> values;
+// An option's number exactly; one with more digits than the exact
+// arithmetic takes (60 significant ones, none below 10^-80) is refused.
+TRational ExactOption(std::string_view option, std::string_view text, NumberFormatSettings format) {
+    const TDecimalBounds bounds = DecimalBounds(text, format.decimalSeparator, 60);
+    if (!bounds.exact) {
+        throw TUsageError{std::string(option) + ": \"" + ShownText(text) +
+                          "\": more than 60 significant digits, or digits below 1e-80"};
+    }
+    return bounds.low;
+}
+
+struct TCoefficient {
+    Extended value;
+    TRational exact;
+};
+
+std::vector<TCoefficient> CoefficientList(std::string_view option, std::string_view text,
+                                          NumberFormatSettings format) {
+    std::vector<TCoefficient> values;
     const std::string_view separators = format.decimalSeparator == ',' ? ";" : ",;";
     std::size_t begin = 0;
     while (true) {
         const std::size_t end = text.find_first_of(separators, begin);
-        values.push_back(OptionNumber(option, text.substr(begin, end - begin), format));
+        const std::string_view part = text.substr(begin, end - begin);
+        const Extended value = OptionNumber(option, part, format);
+        values.push_back({value, ExactOption(option, part, format)});
         if (end == std::string_view::npos) {
             break;
         }
@@ -38,42 +56,6 @@ std::vector<Extended> CoefficientList(std::string_view option, std::string_view 
 
 } // namespace
 
-char UnitLetter(TUnit unit) noexcept {
-    return unit == TUnit::Fahrenheit ? 'F' : unit == TUnit::Kelvin ? 'K' : 'C';
-}
-
-std::string_view UnitSymbol(TUnit unit) noexcept {
-    return unit == TUnit::Fahrenheit ? "\u00B0F" : unit == TUnit::Kelvin ? "K" : "\u00B0C";
-}
-
-Extended ToCelsius(TUnit unit, Extended value) noexcept {
-    switch (unit) {
-    case TUnit::Fahrenheit:
-        return (value - 32.0L) * 5.0L / 9.0L;
-    case TUnit::Kelvin:
-        return value - 273.15L;
-    case TUnit::Celsius:
-        break;
-    }
-    return value;
-}
-
-Extended FromCelsius(TUnit unit, Extended celsius) noexcept {
-    switch (unit) {
-    case TUnit::Fahrenheit:
-        return celsius * 9.0L / 5.0L + 32.0L;
-    case TUnit::Kelvin:
-        return celsius + 273.15L;
-    case TUnit::Celsius:
-        break;
-    }
-    return celsius;
-}
-
-Extended PerKelvin(TUnit unit) noexcept {
-    return unit == TUnit::Fahrenheit ? 1.8L : 1.0L;
-}
-
 void AddOptions(CLI::App &command, TOptions &options, unsigned groups) {
     CLI::Option *window = nullptr;
     if ((groups & kResultOptions) != 0) {
@@ -83,7 +65,6 @@ void AddOptions(CLI::App &command, TOptions &options, unsigned groups) {
         command
             .add_option("--digits", options.digits,
                         "Decimals of the result, rounded half away from zero (default 2)")
-            ->check(CLI::Range(0, 18))
             ->type_name("N")
             ->excludes(window);
     }
@@ -152,23 +133,28 @@ void AddOptions(CLI::App &command, TOptions &options, unsigned groups) {
 TSettings Settle(const TOptions &options, TSeparators system) {
     TSettings settings;
     const char decimal = options.separator.empty() ? system.decimal : options.separator.front();
-    char thousands = options.separator.empty() ? system.thousands : '\0';
-    if (thousands == '\0' || thousands == decimal) {
-        thousands = decimal == ',' ? '.' : ',';
-    }
-    settings.format = NumberFormatSettings{decimal, thousands};
+    // The core's format names a thousands separator too; nothing here reads
+    // or writes one.
+    settings.format = NumberFormatSettings{decimal, decimal == ',' ? '.' : ','};
     settings.fieldSeparator = decimal == ',' ? ';' : ',';
     settings.csv = options.csv;
     settings.window = options.window;
     settings.digitsGiven = options.digits != kDigitsNotGiven;
+    if (settings.digitsGiven && (options.digits < 0 || options.digits > kMaxDigits)) {
+        throw TUsageError{"--digits: " + std::to_string(options.digits) + ": give 0 to " +
+                          std::to_string(kMaxDigits) +
+                          "; every command writes at most 18 decimals, each of them exact"};
+    }
     settings.digits = settings.digitsGiven ? options.digits : kDefaultDigits;
     const char unit = options.unitName.empty() ? 'C' : options.unitName.front();
     settings.unit = unit == 'f' || unit == 'F'   ? TUnit::Fahrenheit
                     : unit == 'k' || unit == 'K' ? TUnit::Kelvin
                                                  : TUnit::Celsius;
     settings.curve.r0 = options.type;
+    settings.exactCurve.r0 = TRational(options.type);
     if (!options.r0Text.empty()) {
         settings.curve.r0 = OptionNumber("--r0", options.r0Text, settings.format);
+        settings.exactCurve.r0 = ExactOption("--r0", options.r0Text, settings.format);
         if (!(settings.curve.r0 > 0.0L && settings.curve.r0 <= kHighestR0)) {
             throw TUsageError{"--r0: must lie above 0 and at most 2147483647 ohms"};
         }
@@ -177,20 +163,29 @@ TSettings Settle(const TOptions &options, TSeparators system) {
     }
     if (!options.coefText.empty()) {
         const auto abc = CoefficientList("--coef", options.coefText, settings.format);
-        settings.curve.k = {abc[0], abc[1], abc[2]};
+        settings.curve.k = {abc[0].value, abc[1].value, abc[2].value};
+        settings.exactCurve.a = abc[0].exact;
+        settings.exactCurve.b = abc[1].exact;
+        settings.exactCurve.c = abc[2].exact;
         settings.curveOption = "--coef";
     }
     if (!options.cvdText.empty()) {
         const auto adb = CoefficientList("--cvd", options.cvdText, settings.format);
-        const Extended alpha = adb[0];
-        const Extended delta = adb[1];
-        const Extended beta = adb[2];
+        const Extended alpha = adb[0].value;
+        const Extended delta = adb[1].value;
+        const Extended beta = adb[2].value;
         settings.curve.k = {alpha * (1.0L + delta / 100.0L), -alpha * delta / 1e4L,
                             -alpha * beta / 1e8L};
+        const TRational &exactAlpha = adb[0].exact;
+        settings.exactCurve.a = exactAlpha * (TRational(1) + adb[1].exact * TRational(1, 100));
+        settings.exactCurve.b = TRational(0) - exactAlpha * adb[1].exact * TRational(1, 10000);
+        settings.exactCurve.c =
+            TRational(0) - exactAlpha * adb[2].exact * TRational(1, 100000000);
         settings.curveOption = "--cvd";
     }
     if (!options.leadText.empty()) {
         settings.lead = OptionNumber("--lead", options.leadText, settings.format);
+        settings.exactLead = ExactOption("--lead", options.leadText, settings.format);
         if (!(settings.lead >= 0.0L) || settings.lead > 1e9L) {
             throw TUsageError{"--lead: must lie between 0 and 1e9 ohms"};
         }
@@ -207,12 +202,84 @@ void RequireRising(const TSettings &settings, Extended lo, Extended hi) {
     }
 }
 
+bool IsStrictNumber(std::string_view text, char separator) noexcept {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    const auto digits = [&] {
+        const std::size_t begin = i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+        }
+        return i - begin;
+    };
+    while (i < n && text[i] == ' ') {
+        ++i;
+    }
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    std::size_t mantissa = digits();
+    if (i < n && text[i] == separator) {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) {
+        return false;
+    }
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) {
+            ++i;
+        }
+        if (digits() == 0) {
+            return false;
+        }
+    }
+    while (i < n && text[i] == ' ') {
+        ++i;
+    }
+    return i == n;
+}
+
+namespace {
+
+// The extended value of a strict number text that TextToNumber refuses
+// (an exponent of 500 or more, or digits that overflow the extended range
+// while they are read): from its leading digits and the place of the
+// first, which alone decide whether it fits a double. NaN beyond that.
+Extended LongNumber(std::string_view text, NumberFormatSettings format) {
+    const TDecimalBounds bounds = DecimalBounds(text, format.decimalSeparator, 30);
+    // bounds.low holds at most 30 digits; its place is that of the text.
+    const std::string digits = bounds.low.num.MagnitudeDigits();
+    const std::string scale = bounds.low.den.MagnitudeDigits();
+    // bounds.low is digits · 10^-(scale's length − 1): 0.digits · 10^place.
+    const long place = static_cast<long>(digits.size()) - static_cast<long>(scale.size()) + 1;
+    if (bounds.low.Sign() == 0 && !bounds.exact) {
+        return 0.0L; // below 10^-50: far below the smallest double
+    }
+    if (place > 400) {
+        return std::numeric_limits<Extended>::quiet_NaN();
+    }
+    const std::string canonical = std::string(bounds.low.Sign() < 0 ? "-0." : "0.") + digits +
+                                  "e" + std::to_string(place);
+    return TextToNumber(canonical, std::numeric_limits<Extended>::quiet_NaN(),
+                        NumberFormatSettings{'.', ','});
+}
+
+} // namespace
+
 TReading ReadNumber(std::string_view text, NumberFormatSettings format) {
+    if (!IsStrictNumber(text, format.decimalSeparator)) {
+        return {0.0L, "not a number"};
+    }
     // TextToNumber returns its fallback for a text that is not a number, and
     // never NaN for one that is: a NaN fallback tells the two apart.
-    const Extended value = TextToNumber(text, std::numeric_limits<Extended>::quiet_NaN(), format);
+    Extended value = TextToNumber(text, std::numeric_limits<Extended>::quiet_NaN(), format);
     if (IsNaN(value)) {
-        return {0.0L, "not a number"};
+        value = LongNumber(text, format);
+        if (IsNaN(value)) {
+            return {0.0L, "beyond the range of a double"};
+        }
     }
     try {
         // The value is kept in extended, nearer the decimal the user wrote;
@@ -253,57 +320,112 @@ std::string RangeText(Extended lowest, Extended highest, std::string_view unit, 
            std::string(unit);
 }
 
+void Diagnose(std::ostream &err, std::string_view message) {
+    std::string line;
+    line.reserve(kProgram.size() + 2 + message.size() + 1);
+    line.append(kProgram).append(": ").append(message).push_back('\n');
+    err.write(line.data(), static_cast<std::streamsize>(line.size()));
+    err.flush();
+}
+
 void Report(std::ostream &err, std::string_view where, std::size_t number, std::string_view text,
             std::string_view problem) {
-    err << kProgram << ": " << where << ' ' << number << ": \"" << ShownText(text)
-        << "\": " << problem << '\n';
+    std::string message(where);
+    message.append(" ").append(std::to_string(number)).append(": \"");
+    message.append(ShownText(text)).append("\": ").append(problem);
+    Diagnose(err, message);
 }
 
 bool ReportReadError(const TLineReader &lines, std::ostream &err) {
     if (!lines.Failed()) {
         return true;
     }
-    err << kProgram << ": cannot read the input";
+    std::string message = "cannot read the input";
     if (lines.ErrorNumber() != 0) {
-        err << ": " << std::strerror(lines.ErrorNumber());
+        message.append(": ").append(std::strerror(lines.ErrorNumber()));
     }
-    err << '\n';
+    Diagnose(err, message);
     return false;
 }
 
 bool FinishOutput(TOutBuffer &out, std::ostream &err) {
     if (!out.Flush()) {
-        err << kProgram << ": cannot write the output\n";
+        std::string message = "cannot write the output";
+        if (out.ErrorNumber() != 0) {
+            message.append(": ").append(std::strerror(out.ErrorNumber()));
+        }
+        Diagnose(err, message);
         return false;
     }
     return true;
 }
 
-std::string_view TResultText::Update(Extended value) {
-    if (window_) {
-        windowValue_ = static_cast<double>(value);
-        windowText_ = NumberToFixedText(windowValue_, kResultPrecision, kResultDecimals, format_);
-        known_ = true;
-        return windowText_;
+std::string_view TResultText::Window(Extended value) {
+    const double shown = static_cast<double>(value);
+    if (!windowKnown_ || shown != windowValue_) {
+        windowValue_ = shown;
+        windowKnown_ = true;
+        text_ = NumberToFixedText(shown, kResultPrecision, kResultDecimals, format_);
     }
-    std::int64_t n = 0;
-    if (!RoundedScaled(value, digits_, n)) {
-        known_ = false;
-        return {buffer_, WriteRounded(value, digits_, format_.decimalSeparator, buffer_)};
+    return text_;
+}
+
+bool TResultText::Decided(Extended value, Extended error, std::int64_t &n) const noexcept {
+    const auto scale = static_cast<Extended>(PowerOfTen(digits_));
+    const Extended scaled = Abs(value) * scale;
+    // The product's own rounding, and the error in units of the last digit.
+    const Extended uncertainty = error * scale + scaled * 0x1p-60L;
+    if (!(scaled + uncertainty < 0x1p62L)) { // NaN too
+        return false;
     }
-    length_ = WriteScaled(n, digits_, format_.decimalSeparator, buffer_);
-    // A thousandth of a unit from each halfway point: far more than the
-    // rounding's tolerance (2^-56 of the value) and the bounds' own error
-    // while n stays below 2^40.
-    constexpr std::int64_t kCachedBelow = std::int64_t{1} << 40;
-    known_ = n < kCachedBelow && n > -kCachedBelow;
-    Extended scale = 1.0L;
-    for (int i = 0; i < digits_; ++i) {
-        scale *= 10.0L;
+    const std::int64_t k = RoundToInt64(scaled);
+    const Extended rest = scaled - static_cast<Extended>(k); // exact
+    if (!(Abs(rest) + uncertainty < Extended{0.5})) {
+        return false;
     }
-    low_ = (static_cast<Extended>(n) - 0.499L) / scale;
-    high_ = (static_cast<Extended>(n) + 0.499L) / scale;
-    return {buffer_, length_};
+    n = value < 0 ? -k : k;
+    return true;
+}
+
+TBigInt RoundedTemperature(const TSettings &settings, const TRational &r, Extended estimate,
+                           Extended error, int digits) {
+    const TBigInt twiceScale = TBigInt::PowerOfTen(digits) * TBigInt(2);
+    const TExactCurve &curve = settings.exactCurve;
+    // True when the temperature T lies above (k − ½)·10^-digits, or at it
+    // with that boundary above 0, where half away from zero rounds to k. The
+    // curve rises, so T lies above a temperature where r lies above its
+    // resistance.
+    const auto above = [&](const TBigInt &k) {
+        const TBigInt twiceK = k * TBigInt(2) - TBigInt(1);
+        const TRational boundary(twiceK, twiceScale);
+        const int order = Compare(r, curve.Resistance(ToCelsius(settings.unit, boundary)));
+        return order > 0 || (order == 0 && twiceK.Sign() > 0);
+    };
+    // The estimate's multiple of 10^-digits in two parts, each held by an
+    // int64, and the distance to search on either side of it.
+    const std::int64_t whole = RoundToInt64(estimate);
+    const Extended scale = static_cast<Extended>(PowerOfTen(digits));
+    const Extended fraction = (estimate - static_cast<Extended>(whole)) * scale;
+    const TBigInt center = TBigInt(whole) * TBigInt::PowerOfTen(digits) +
+                           TBigInt(RoundToInt64(fraction));
+    const Extended reach = error * scale + 2;
+    TBigInt step = reach < 0x1p60L ? TBigInt(RoundToInt64(reach)) : TBigInt::PowerOfTen(18);
+    TBigInt low = center - step;
+    while (!above(low)) {
+        low = low - step;
+        step = step * TBigInt(2);
+    }
+    TBigInt high = center + step;
+    while (above(high)) {
+        high = high + step;
+        step = step * TBigInt(2);
+    }
+    // above(low) holds and above(high) does not: bisect to neighbours.
+    while (Compare(high - low, TBigInt(1)) > 0) {
+        const TBigInt middle = (low + high).Half();
+        (above(middle) ? low : high) = middle;
+    }
+    return low;
 }
 
 int ResultWidth(std::string_view header, const TSettings &settings, Extended largest,

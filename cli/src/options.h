@@ -6,6 +6,7 @@
 
 #include "kelvaro/cli/commands.h"
 #include "kelvaro/cli/convert.h"
+#include "kelvaro/cli/exact.h"
 #include "kelvaro/cli/textout.h"
 #include "kelvaro/extended.h"
 #include "kelvaro/numtext.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +25,9 @@ namespace kelvaro::cli {
 
 inline constexpr std::string_view kProgram = "kelvaro-cli";
 inline constexpr int kDefaultDigits = 2;
-inline constexpr int kDigitsNotGiven = -1;
+inline constexpr int kDigitsNotGiven = std::numeric_limits<int>::min();
+// The most decimals a command writes; each of them is the exact value's.
+inline constexpr int kMaxDigits = 18;
 
 // A wrong command line: RunCli reports the message and exits with 2.
 struct TUsageError {
@@ -47,15 +51,6 @@ struct TCommand {
 void AddConvertCommands(CLI::App &app, std::vector<TCommand> &commands);
 void AddTableCommand(CLI::App &app, std::vector<TCommand> &commands);
 void AddFitCommand(CLI::App &app, std::vector<TCommand> &commands);
-
-enum class TUnit { Celsius, Fahrenheit, Kelvin };
-
-char UnitLetter(TUnit unit) noexcept;             // C, F, K
-std::string_view UnitSymbol(TUnit unit) noexcept; // °C, °F, K
-Extended ToCelsius(TUnit unit, Extended value) noexcept;
-Extended FromCelsius(TUnit unit, Extended celsius) noexcept;
-// Degrees of the unit per kelvin: 1.8 for °F, else 1.
-Extended PerKelvin(TUnit unit) noexcept;
 
 // The options as given on the command line.
 struct TOptions {
@@ -84,8 +79,10 @@ void AddOptions(CLI::App &command, TOptions &options, unsigned groups);
 // The options checked and put together.
 struct TSettings {
     TCurve curve;
+    TExactCurve exactCurve; // the same curve's numbers exactly
     std::string_view curveOption; // "--coef" or "--cvd" when given
     Extended lead = 0.0L;
+    TRational exactLead;
     TUnit unit = TUnit::Celsius;
     int digits = kDefaultDigits;
     bool digitsGiven = false;
@@ -100,6 +97,13 @@ TSettings Settle(const TOptions &options, TSeparators system);
 
 // Throws TUsageError when the curve does not rise over [lo, hi] (°C).
 void RequireRising(const TSettings &settings, Extended lo, Extended hi);
+
+// True for a number by the program's one rule for numbers in data and in
+// options: blanks, an optional sign, digits with at most one decimal
+// separator (at least one digit), an optional exponent letter with an
+// optional sign and at least one digit, blanks. "1e", "." and "+.e5" are
+// not numbers, though the window reads them.
+bool IsStrictNumber(std::string_view text, char separator) noexcept;
 
 // A text read as a number, or why it could not be.
 struct TReading {
@@ -118,6 +122,11 @@ std::string ReportText(Extended value, char separator);
 // "−200.1 … 850.1 °C"
 std::string RangeText(Extended lowest, Extended highest, std::string_view unit, char separator);
 
+// Writes "kelvaro-cli: message" and a line end to err in one write, so
+// that two processes sharing a terminal or a log never cut into each
+// other's lines.
+void Diagnose(std::ostream &err, std::string_view message);
+
 // Reports a value that could not be converted, its text made safe to show.
 void Report(std::ostream &err, std::string_view where, std::size_t number, std::string_view text,
             std::string_view problem);
@@ -126,40 +135,76 @@ class TLineReader;
 // Reports an input that ended by a read error; false when it did.
 bool ReportReadError(const TLineReader &lines, std::ostream &err);
 
-// Hands the output to its sink; false, after a report, when that failed.
+// Hands the output to its sink; false, after a report with the reason, when
+// that failed.
 bool FinishOutput(TOutBuffer &out, std::ostream &err);
 
-// A result written as the window writes it (NumberToFixedText at
-// precision 5 and 2 decimals), or rounded to the settings' digits.
+// A result as text: as the window writes it (NumberToFixedText at
+// precision 5 and 2 decimals), or the exact result rounded half away from
+// zero to the settings' digits.
 class TResultText {
 public:
     explicit TResultText(const TSettings &settings)
-        : window_(settings.window), digits_(settings.digits), format_(settings.format) {}
-    std::string_view Of(Extended value) {
-        if (known_ && (window_ ? static_cast<double>(value) == windowValue_
-                               : value > low_ && value < high_)) {
-            return window_ ? std::string_view(windowText_) : std::string_view(buffer_, length_);
+        : digits_(settings.digits), format_(settings.format) {}
+
+    // The window's text of value; the last one is kept, since a fine table
+    // repeats each result over many rows.
+    std::string_view Window(Extended value);
+
+    // The digits of a result whose extended value lies within `error` of
+    // the exact one. Where the two could round differently, exact() gives
+    // the exact result's rounded multiple of 10^-digits (a TBigInt), so
+    // every digit written is the exact value's.
+    template <typename Exact>
+    std::string_view Of(Extended value, Extended error, Exact &&exact) {
+        std::int64_t n = 0;
+        if (Decided(value, error, n)) {
+            return {buffer_, WriteScaled(n, digits_, format_.decimalSeparator, buffer_)};
         }
-        return Update(value);
+        text_ = ScaledText(exact(), digits_, format_.decimalSeparator);
+        return text_;
     }
 
-private:
-    std::string_view Update(Extended value);
+    // value rounded as it stands, for a result whose exact value the
+    // program cannot form (a tolerance at a computed temperature).
+    std::string_view Approximate(Extended value) {
+        return {buffer_, WriteRounded(value, digits_, format_.decimalSeparator, buffer_)};
+    }
 
-    bool window_;
+    int Digits() const noexcept { return digits_; }
+
+private:
+    // value · 10^digits rounded half away from zero, when every value within
+    // error of it rounds the same.
+    bool Decided(Extended value, Extended error, std::int64_t &n) const noexcept;
+
     int digits_;
     NumberFormatSettings format_;
-    // The last text, kept: a fine table repeats each result over many rows.
-    std::string windowText_;
+    std::string text_;
     double windowValue_ = 0.0;
-    // Values strictly between these round to the number in buffer_, well
-    // clear of the halfway points and their tolerance.
-    Extended low_ = 0.0L;
-    Extended high_ = 0.0L;
-    bool known_ = false;
+    bool windowKnown_ = false;
     char buffer_[kMaxNumberText];
-    std::size_t length_ = 0;
 };
+
+// The exact temperature, in the settings' unit, at which the curve gives
+// resistance r (leads taken off), rounded half away from zero to a multiple
+// of 10^-digits. estimate is the extended result, within error of it.
+TBigInt RoundedTemperature(const TSettings &settings, const TRational &r, Extended estimate,
+                           Extended error, int digits);
+
+// The rounded multiple of 10^-digits that f gives over the exact value of a
+// number text, f monotonic: exact for a short text, from its truncated
+// bounds for a long one while they agree.
+template <typename F> TBigInt OverText(std::string_view text, char separator, F &&f) {
+    const TDecimalBounds bounds = DecimalBounds(text, separator, 60);
+    TBigInt low = f(bounds.low);
+    if (bounds.exact || f(bounds.high) == low) {
+        return low;
+    }
+    // Only a text that lies within its last kept digit of a halfway point
+    // comes here; beyond 5000 characters the low bound stands.
+    return text.size() <= 5000 ? f(TRational::FromText(text, separator)) : low;
+}
 
 // Width of a result column: the window's texts fit in 10 characters (a
 // sign, five digits or "1.2346E05", the separator, two decimals).

@@ -19,18 +19,6 @@ constexpr double kMaxStep = 10000.0;
 // Beyond this no value in any unit lies in the conversion's range.
 constexpr double kMaxTableMagnitude = 1e12;
 
-constexpr std::array<std::int64_t, 19> kPowersOfTen = [] {
-    std::array<std::int64_t, 19> powers{};
-    std::int64_t p = 1;
-    for (std::size_t i = 0; i < powers.size(); ++i) {
-        powers[i] = p;
-        if (i + 1 < powers.size()) {
-            p *= 10;
-        }
-    }
-    return powers;
-}();
-
 // The table's first column holds whole multiples of 10^-decimals of its
 // unit, counted exactly in integers, so no step adds up any error.
 class TGrid {
@@ -39,12 +27,12 @@ public:
 
     // The grid value nearest a number of the unit.
     std::int64_t Scaled(Extended value) const {
-        return RoundToInt64(value * static_cast<Extended>(kPowersOfTen[decimals_]));
+        return RoundToInt64(value * static_cast<Extended>(PowerOfTen(decimals_)));
     }
 
     // Grid value n in the unit.
     Extended Value(std::int64_t n) const {
-        return static_cast<Extended>(n) / static_cast<Extended>(kPowersOfTen[decimals_]);
+        return static_cast<Extended>(n) / static_cast<Extended>(PowerOfTen(decimals_));
     }
 
     // The temperature in °C of grid value n. In °C this is the value the
@@ -58,13 +46,13 @@ public:
             // 273.15 K is 0 °C: exact in hundredths.
             const int d = std::max(decimals_, 2);
             const std::int64_t celsius =
-                n * kPowersOfTen[d - decimals_] - 27315 * kPowersOfTen[d - 2];
-            return static_cast<Extended>(celsius) / static_cast<Extended>(kPowersOfTen[d]);
+                n * PowerOfTen(d - decimals_) - 27315 * PowerOfTen(d - 2);
+            return static_cast<Extended>(celsius) / static_cast<Extended>(PowerOfTen(d));
         }
         case TUnit::Fahrenheit: {
-            const std::int64_t above = (n - 32 * kPowersOfTen[decimals_]) * 5;
+            const std::int64_t above = (n - 32 * PowerOfTen(decimals_)) * 5;
             return static_cast<Extended>(above) /
-                   static_cast<Extended>(9 * kPowersOfTen[decimals_]);
+                   static_cast<Extended>(9 * PowerOfTen(decimals_));
         }
         }
         return 0.0L;
@@ -122,7 +110,7 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
         throw TUsageError{"--from, --to and --step may have at most 9 decimals"};
     }
     for (const Extended value : {from, to, step}) {
-        if (Abs(value) * static_cast<Extended>(kPowersOfTen[decimals]) >= 1e18L) {
+        if (Abs(value) * static_cast<Extended>(PowerOfTen(decimals)) >= 1e18L) {
             throw TUsageError{"--from, --to and --step: too large for their decimals"};
         }
     }
@@ -140,7 +128,8 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
                 options.ohms
                     ? RangeText(window.lowest + settings.lead, window.highest + settings.lead,
                                 rangeUnit, separator)
-                    : RangeText(kLowestTemperature, kHighestTemperature, "\u00B0C", separator);
+                    : RangeText(FromCelsius(unit, kLowestTemperature),
+                                FromCelsius(unit, kHighestTemperature), rangeUnit, separator);
             throw TUsageError{std::string(option) + ": " + ReportText(value, separator) + " " +
                               std::string(rangeUnit) + " lies outside " + range};
         }
@@ -197,25 +186,70 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
     TResultText toleranceText(settings);
     TResultText toleranceOhmText(settings);
     const double r0 = static_cast<double>(settings.curve.r0);
+    const int digits = settings.digits;
+    const TBigInt gridScale = TBigInt::PowerOfTen(decimals);
+    const Extended resistanceError = settings.curve.ResistanceError();
+    const Extended temperatureError =
+        settings.curve.TemperatureError(largestOhm) * PerKelvin(settings.unit);
+    const TRational perKelvin =
+        settings.unit == TUnit::Fahrenheit ? TRational(9, 5) : TRational(1);
 
-    for (std::int64_t i = 0; i < rowCount; ++i) {
+    for (std::int64_t i = 0; i < rowCount && !out.Failed(); ++i) {
         const std::int64_t n = first + direction * i * stride;
         rows.Field({scratch, WriteScaled(n, decimals, separator, scratch)});
+        const TRational exactGrid(TBigInt(n), gridScale);
         Extended t;
         if (options.ohms) {
             const Extended r = grid.Value(n) - settings.lead;
-            t = settings.window ? WindowTemperature(static_cast<double>(r), r0)
-                                : Temperature(settings.curve, r);
-            rows.Field(resultText.Of(FromCelsius(settings.unit, t)));
+            if (settings.window) {
+                t = WindowTemperature(static_cast<double>(r), r0);
+                rows.Field(resultText.Window(FromCelsius(settings.unit, t)));
+            } else {
+                t = Temperature(settings.curve, r);
+                const Extended shown = FromCelsius(settings.unit, t);
+                rows.Field(resultText.Of(shown, temperatureError, [&] {
+                    return RoundedTemperature(settings, exactGrid - settings.exactLead, shown,
+                                              temperatureError, digits);
+                }));
+            }
         } else {
             t = grid.Celsius(n);
-            rows.Field(resultText.Of(settings.window
-                                         ? WindowResistance(static_cast<double>(t), r0)
-                                         : Resistance(settings.curve, t) + settings.lead));
+            if (settings.window) {
+                rows.Field(resultText.Window(WindowResistance(static_cast<double>(t), r0)));
+            } else {
+                rows.Field(resultText.Of(
+                    Resistance(settings.curve, t) + settings.lead, resistanceError, [&] {
+                        return RoundedScaled(settings.exactCurve.Resistance(
+                                                 ToCelsius(settings.unit, exactGrid)) +
+                                                 settings.exactLead,
+                                             digits);
+                    }));
+            }
         }
         if (cls) {
-            rows.Field(toleranceText.Of(ToleranceCelsius(*cls, t) * PerKelvin(settings.unit)));
-            rows.Field(toleranceOhmText.Of(ToleranceOhms(*cls, t, settings.curve)));
+            const Extended tolerance = ToleranceCelsius(*cls, t) * PerKelvin(settings.unit);
+            const Extended toleranceOhms = ToleranceOhms(*cls, t, settings.curve);
+            if (settings.window) {
+                rows.Field(toleranceText.Window(tolerance));
+                rows.Field(toleranceOhmText.Window(toleranceOhms));
+            } else if (options.ohms) {
+                // At a computed temperature: the extended value as it stands.
+                rows.Field(toleranceText.Approximate(tolerance));
+                rows.Field(toleranceOhmText.Approximate(toleranceOhms));
+            } else {
+                const TRational celsius = ToCelsius(settings.unit, exactGrid);
+                const Extended error = tolerance * 0x1p-40L;
+                const Extended ohmError =
+                    resistanceError * ToleranceCelsius(*cls, t) + toleranceOhms * 0x1p-40L;
+                rows.Field(toleranceText.Of(tolerance, error, [&] {
+                    return RoundedScaled(ExactToleranceCelsius(*cls, celsius) * perKelvin,
+                                         digits);
+                }));
+                rows.Field(toleranceOhmText.Of(toleranceOhms, ohmError, [&] {
+                    return RoundedScaled(ExactToleranceOhms(*cls, celsius, settings.exactCurve),
+                                         digits);
+                }));
+            }
             rows.Field(ValidityText(ValidityAt(*cls, static_cast<double>(t))));
         }
         rows.EndRow();

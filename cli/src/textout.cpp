@@ -1,6 +1,7 @@
 #include "kelvaro/cli/textout.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -8,7 +9,14 @@
 namespace kelvaro::cli {
 
 bool TFileSink::Write(std::string_view data) {
-    return std::fwrite(data.data(), 1, data.size(), file_) == data.size();
+    errno = 0;
+    // The blocks are large; stdio's own buffer only adds a copy.
+    if (std::fwrite(data.data(), 1, data.size(), file_) == data.size() &&
+        std::fflush(file_) == 0) {
+        return true;
+    }
+    errorNumber_ = errno;
+    return false;
 }
 
 bool TStringSink::Write(std::string_view data) {
@@ -46,11 +54,6 @@ bool TOutBuffer::Flush() {
 
 namespace {
 
-// Powers of ten 10^0 ... 10^18, each exact in extended.
-constexpr Extended kPowerOfTen[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
-                                    1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
-                                    1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
-
 // Digits rounded from the exact binary value, for values the integer path
 // cannot hold; the separator and the sign of zero as WriteRounded's.
 std::size_t WriteBinaryValue(Extended value, int decimals, char separator, char *out) {
@@ -77,7 +80,7 @@ std::size_t WriteBinaryValue(Extended value, int decimals, char separator, char 
 } // namespace
 
 bool RoundedScaled(Extended value, int decimals, std::int64_t &n) noexcept {
-    const Extended scaled = Abs(value) * kPowerOfTen[std::clamp(decimals, 0, 18)];
+    const Extended scaled = Abs(value) * static_cast<Extended>(PowerOfTen(std::clamp(decimals, 0, 18)));
     constexpr Extended kKnownFraction = 0x1p52L;
     if (!(scaled < kKnownFraction)) { // NaN too
         return false;

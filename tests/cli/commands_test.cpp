@@ -25,7 +25,7 @@ struct TResult {
 };
 
 TResult RunProgram(std::vector<std::string> args, const std::string &input = "",
-                   TSeparators system = {'.', ','}) {
+                   TSeparators system = {'.'}) {
     std::istringstream in(input);
     TStringSink out;
     std::ostringstream err;
@@ -249,6 +249,11 @@ TEST(CommandLine, ExitsWithTwoWhenItIsWrong) {
         {"t2r", "--r0", "abc", "25"},
         {"t2r", "--r0", "1e400", "25"},
         {"t2r", "--digits", "19", "25"},
+        {"r2t", "--digits", "-1", "100"},
+        {"table", "--from", ".", "--to", "1e", "--step", "1"},
+        {"table", "--from", "0", "--to", "1", "--step", "+.e5"},
+        {"t2r", "--lead", "1e", "25"},
+        {"t2r", "--coef", "3.9e-3,-5.8e-7,1E-", "25"},
         {"t2r", "--sep", ";", "25"},
         {"t2r", "--bogus", "25"},
         {"r2t", "--exact", "--type", "1e3", "100"},
@@ -276,6 +281,13 @@ TEST(CommandLine, ExitsWithTwoWhenItIsWrong) {
     }
 }
 
+TEST(CommandLine, NamesTheRangeInTheUnitOfTheValue) {
+    EXPECT_EQ(RunProgram({"table", "--unit", "K", "--from", "-200.1", "--to", "10", "--step", "1"})
+                  .err,
+              "--from: \u2212200.1 K lies outside 73.05 \u2026 1123.25 K\n"
+              "Run with --help for more information.\n");
+}
+
 TEST(CommandLine, ShowsHelpForEachCommandAndExitsZero) {
     for (std::string command : {"t2r", "r2t", "table"}) {
         const TResult result = RunProgram({command, "--help"});
@@ -289,8 +301,8 @@ TEST(CommandLine, ShowsHelpForEachCommandAndExitsZero) {
 }
 
 TEST(Separators, FollowTheLocaleUnlessSepOverridesIt) {
-    const TSeparators comma{',', '.'};
-    const TSeparators point{'.', ','};
+    const TSeparators comma{','};
+    const TSeparators point{'.'};
     const char *table[] = {"table", "--from", "0", "--to", "1", "--step", "0,5", "--csv"};
     EXPECT_EQ(RunProgram({table, table + 8}, "", comma).out,
               "T_C;R_ohm\n0,0;100,00\n0,5;100,20\n1,0;100,39\n");

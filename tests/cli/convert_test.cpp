@@ -1,6 +1,5 @@
 // The command line's arithmetic against the core and against published
-// values. The core's building blocks for an R0 with a fraction are checked
-// bit for bit against the core routines for whole R0, over the whole range.
+// values. The core's own building blocks are checked in tests/core.
 #include "kelvaro/cli/convert.h"
 #include "kelvaro/sensor.h"
 
@@ -13,49 +12,13 @@
 namespace {
 
 using namespace kelvaro::cli;
-using kelvaro::InTemperatureRange;
-using kelvaro::RoundToHundredths;
-using kelvaro::SolveTempFor;
 
-// Every temperature from -200.1 to 850.09 °C in steps of 0.01, as the
-// doubles nearest the decimals.
-// The full resistance rounded once to double, and the exact inverse.
+// The full resistance and the exact inverse, each rounded once to double.
 double Full(double t, double r0) {
     return static_cast<double>(Resistance(TCurve{r0}, t));
 }
 double Exact(double r, double r0) {
     return static_cast<double>(Temperature(TCurve{r0}, r));
-}
-
-template <typename F> void ForEachHundredth(F &&f) {
-    for (int i = -20010; i < 85010; ++i) {
-        f(i / 100.0);
-    }
-}
-
-TEST(RoundToHundredths, WithFullResistanceIsTempToOhmForWholeR0) {
-    for (std::int32_t r0 : {100, 500, 1000, 250}) {
-        int mismatches = 0;
-        ForEachHundredth([&](double t) {
-            if (RoundToHundredths(Full(t, r0)) != kelvaro::TempToOhm(r0, t) && ++mismatches <= 5) {
-                ADD_FAILURE() << "R0 " << r0 << " t " << t;
-            }
-        });
-        EXPECT_EQ(mismatches, 0) << "R0 " << r0;
-    }
-}
-
-TEST(SolveTempFor, IsSolveTempBitForBitForWholeR0) {
-    for (std::int32_t r0 : {100, 500, 1000, 2000}) {
-        const TWindow window = ResistanceWindow(TCurve{static_cast<double>(r0)});
-        int mismatches = 0;
-        for (double r = window.lowest; r <= window.highest; r += r0 / 10000.0) {
-            if (SolveTempFor(r0, r) != kelvaro::SolveTemp(r0, r) && ++mismatches <= 5) {
-                ADD_FAILURE() << "R0 " << r0 << " r " << r;
-            }
-        }
-        EXPECT_EQ(mismatches, 0) << "R0 " << r0;
-    }
 }
 
 TEST(ResistanceWindow, IsTheCoreWindowForTheStandardTypesAndScalesForOthers) {
@@ -74,15 +37,6 @@ TEST(ResistanceWindow, IsTheCoreWindowForTheStandardTypesAndScalesForOthers) {
         EXPECT_EQ(window.lowest, row.lowest);
         EXPECT_EQ(window.highest, row.highest);
     }
-}
-
-TEST(InTemperatureRange, AcceptsExactlyWhatTempToOhmAccepts) {
-    const double inf = std::numeric_limits<double>::infinity();
-    EXPECT_TRUE(InTemperatureRange(-200.1));
-    EXPECT_FALSE(InTemperatureRange(std::nextafter(-200.1, -inf)));
-    EXPECT_TRUE(InTemperatureRange(std::nextafter(850.1, -inf)));
-    EXPECT_FALSE(InTemperatureRange(850.1));
-    EXPECT_FALSE(InTemperatureRange(std::numeric_limits<double>::quiet_NaN()));
 }
 
 TEST(WindowConversions, UseTheCoreRoutinesForWholeR0) {

@@ -269,6 +269,27 @@ struct TExactCurve {
         }
         return (TDecimal::Parse(std::to_string(lo)) * u).Rounded(decimals);
     }
+
+    // The same for any number of decimals: the rounded root found digit by
+    // digit from the hundreds down, each digit the largest whose lower
+    // half-unit boundary the root still reaches.
+    std::string TemperatureDigits(const TDecimal &r, int decimals) const {
+        const TDecimal u = TDecimal::Parse("1e-" + std::to_string(decimals));
+        const TDecimal half = TDecimal::Parse("0.5");
+        const auto above = [&](const TDecimal &k) { // k in units of u
+            const TDecimal boundary = (k - half) * u;
+            const TDecimal at = Resistance(boundary);
+            return boundary.Sign() > 0 ? at <= r : at < r;
+        };
+        TDecimal k = TDecimal::Parse("-1000e" + std::to_string(decimals));
+        for (int place = decimals + 3; place >= 0; --place) {
+            const TDecimal step = TDecimal::Parse("1e" + std::to_string(place));
+            while (above(k + step)) {
+                k = k + step;
+            }
+        }
+        return (k * u).Rounded(decimals);
+    }
 };
 
 } // namespace kelvaro::test

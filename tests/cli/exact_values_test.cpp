@@ -24,7 +24,7 @@ std::vector<std::string> Results(std::vector<std::string> args, const std::strin
     std::istringstream in(input);
     TStringSink out;
     std::ostringstream err;
-    EXPECT_EQ(RunCli(args, in, out, err, {'.', ','}), kExitOk) << err.str();
+    EXPECT_EQ(RunCli(args, in, out, err, {'.'}), kExitOk) << err.str();
     std::vector<std::string> results;
     std::istringstream lines(out.Text());
     std::string line;
@@ -117,6 +117,92 @@ TEST(R2t, WritesTheExactInverseRoundedHalfAwayFromZero) {
             }
             EXPECT_EQ(Results(args), expected);
         }
+    }
+}
+
+// Every --digits accepted, 0 to 18: the first digits come from the extended
+// value, the rest where it cannot decide from exact arithmetic, and each
+// must be the exact value's.
+TEST(EveryDigits, T2rAndR2tWriteTheExactValuesDigits) {
+    const std::vector<std::string> temperatures = {"-200", "-183.5", "-38.8344", "-0.01", "0",
+                                                   "25",   "300.5",  "660.323",  "850"};
+    for (const TCurveCase &curve : Curves()) {
+        for (int digits = 0; digits <= 18; ++digits) {
+            SCOPED_TRACE(std::string(curve.name) + ", digits " + std::to_string(digits));
+            std::vector<std::string> t2r = {"t2r", "--digits", std::to_string(digits)};
+            std::vector<std::string> r2t = {"r2t", "--digits", std::to_string(digits)};
+            t2r.insert(t2r.end(), curve.options.begin(), curve.options.end());
+            r2t.insert(r2t.end(), curve.options.begin(), curve.options.end());
+            t2r.push_back("--");
+            std::vector<std::string> resistances;
+            std::vector<std::string> temperaturesBack;
+            for (const std::string &t : temperatures) {
+                t2r.push_back(t);
+                resistances.push_back(curve.exact.Resistance(D(t)).Rounded(digits));
+                const std::string r = curve.exact.Resistance(D(t)).Rounded(5);
+                r2t.push_back(r);
+                temperaturesBack.push_back(curve.exact.TemperatureDigits(D(r), digits));
+            }
+            EXPECT_EQ(Results(t2r), resistances);
+            EXPECT_EQ(Results(r2t), temperaturesBack);
+        }
+    }
+}
+
+TEST(EveryDigits, ExactResultsAndHalfwayCasesStayExact) {
+    // The figures: no ...999997 tails; 28 significant digits for
+    // the largest R0 are all the exact value's.
+    EXPECT_EQ(Results({"t2r", "--digits", "18", "25", "850"}),
+              (std::vector<std::string>{"109.734656250000000000", "390.481125000000000000"}));
+    const TExactCurve largest{D("2147483647")};
+    EXPECT_EQ(Results({"t2r", "--r0", "2147483647", "--digits", "18", "850", "-200.1"}),
+              (std::vector<std::string>{largest.Resistance(D("850")).Rounded(18),
+                                        largest.Resistance(D("-200.1")).Rounded(18)}));
+    // Halfway at 8 decimals (109.734656250 at 7 rounds up), and an input
+    // with far more digits than any binary value holds.
+    EXPECT_EQ(Results({"t2r", "--digits", "7", "25"}), (std::vector<std::string>{"109.7346563"}));
+    const std::string longInput = "25." + std::string(4940, '0') + "1";
+    EXPECT_EQ(Results({"t2r", "--digits", "7", longInput}),
+              (std::vector<std::string>{"109.7346563"}));
+    EXPECT_EQ(Results({"t2r", "--digits", "2", "25." + std::string(4940, '0')}),
+              (std::vector<std::string>{"109.73"}));
+    // A resistance exactly at a temperature's halfway point, both signs.
+    const TExactCurve iec;
+    for (const char *t : {"25.005", "-25.005", "0.5", "-0.5"}) {
+        const std::string r = iec.Resistance(D(t)).Rounded(30);
+        EXPECT_EQ(Results({"r2t", "--digits", std::string(t).find('5') == 2 ? "0" : "2", r}),
+                  (std::vector<std::string>{iec.TemperatureDigits(
+                      D(r), std::string(t).find('5') == 2 ? 0 : 2)}))
+            << t;
+    }
+}
+
+TEST(EveryDigits, TablesInEveryUnitAndTheirTolerances) {
+    const TExactCurve iec;
+    for (const int digits : {0, 4, 9, 13, 18}) {
+        SCOPED_TRACE("digits " + std::to_string(digits));
+        std::vector<std::string> expected;
+        for (const char *t : {"-200", "-133.33", "-66.66", "0.01", "66.68", "133.35"}) {
+            const TDecimal celsius = D(t) - D("273.15") + D("273.15");
+            expected.push_back(iec.Resistance(celsius).Rounded(digits));
+        }
+        EXPECT_EQ(Results({"table", "--digits", std::to_string(digits), "--from", "-200", "--to",
+                           "140", "--step", "66.67"}),
+                  expected);
+        expected.clear();
+        for (const char *k : {"73.15", "173.15", "273.15", "373.15"}) {
+            expected.push_back(iec.Resistance(D(k) - D("273.15")).Rounded(digits));
+        }
+        EXPECT_EQ(Results({"table", "--unit", "K", "--digits", std::to_string(digits), "--from",
+                           "73.15", "--to", "373.15", "--step", "100"}),
+                  expected);
+        expected.clear();
+        for (const char *r : {"20", "100.25", "180.5"}) {
+            expected.push_back(iec.TemperatureDigits(D(r), digits));
+        }
+        EXPECT_EQ(Results({"table", "--ohms", "--digits", std::to_string(digits), "--from", "20",
+                           "--to", "181", "--step", "80.25"}),
+                  expected);
     }
 }
 

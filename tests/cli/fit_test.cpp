@@ -31,7 +31,7 @@ TResult Fit(const std::string &points, std::vector<std::string> options = {}) {
     std::istringstream in(points);
     TStringSink out;
     std::ostringstream err;
-    const int status = RunCli(options, in, out, err, {'.', ','});
+    const int status = RunCli(options, in, out, err, {'.'});
     return {status, out.Text(), err.str()};
 }
 

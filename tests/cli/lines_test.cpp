@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <sstream>
 #include <streambuf>
@@ -35,6 +37,14 @@ TEST(FieldOf, SplitsAtBlankRunsOrAtEachDelimiter) {
         {"a, 25 ,b", 2, ',', " 25 "},
         {"a,b", 3, ',', std::nullopt},
         {"", 1, ',', ""},
+        {"t,\"109,735\",x", 2, ',', "109,735"},
+        {"t,\"109,735\",x", 3, ',', "x"},
+        {"\"25\";\"a;\"\"b\"", 2, ';', "a;\"\"b"},
+        {"\"25\"", 2, ',', std::nullopt},
+        {"a,\"open,b", 2, ',', "\"open,b"},
+        {"a,\"25\"x,b", 2, ',', "\"25\"x"},
+        {"a,\"25\"x,b", 3, ',', "b"},
+        {"a\t\"1\t2\"", 2, '\t', "\"1"}, // only CSV's delimiters quote
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(std::string(row.line) + " column " + std::to_string(row.column));
@@ -77,6 +87,10 @@ TEST(ShownText, EscapesWhatATerminalWouldObeyAndCutsLongTexts) {
         {"\xe2\x82", "\\xE2\\x82"}, // truncated UTF-8
         {"\xc0\xaf", "\\xC0\\xAF"}, // overlong
         {"back\\slash", "back\\x5Cslash"},
+        {"\xEF\xBB\xBF" "25", "\\xEF\\xBB\\xBF25"},             // byte-order mark
+        {"2\xE2\x80\x8B" "5", "2\\xE2\\x80\\x8B5"},             // zero-width space
+        {"\xE2\x80\xAE" "52", "\\xE2\\x80\\xAE52"},             // right-to-left override
+        {"\xC2\xAD" "25", "\\xC2\\xAD25"},                         // soft hyphen
         {std::string(60, 'x'), std::string(60, 'x')},
         {std::string(61, 'x'), std::string(60, 'x') + "..."},
         {std::string(70, '\x01'),
@@ -103,7 +117,7 @@ struct TResult {
 TResult RunWith(std::vector<std::string> args, std::istream &in) {
     TStringSink out;
     std::ostringstream err;
-    const int status = RunCli(args, in, out, err, {'.', ','});
+    const int status = RunCli(args, in, out, err, {'.'});
     return {status, out.Text(), err.str()};
 }
 
@@ -130,19 +144,42 @@ TEST(Column, KeepsEachLineAndAppendsTheResult) {
                           "kelvaro-cli: line 4: \"x\": not a number\n");
 }
 
+TEST(Column, TruncatedNumbersAndAByteOrderMark) {
+    // A cut-off field is no number: never a plausible value.
+    const TResult cut = RunWith({"t2r", "--column", "2", "--delim", ","}, "x,.,ok\ny,1e\nz,25\n");
+    EXPECT_EQ(cut.status, kExitBadInput);
+    EXPECT_EQ(cut.out, "z,25,109.73\n");
+    EXPECT_EQ(cut.err, "kelvaro-cli: line 1: \".\": not a number\n"
+                       "kelvaro-cli: line 2: \"1e\": not a number\n");
+    const TResult lines = RunWith({"t2r", "--csv"}, ".\n1e\n100E-\n+.e5\n1E+2\n");
+    EXPECT_EQ(lines.status, kExitBadInput);
+    EXPECT_EQ(lines.out, "T_C,R_ohm\n1E+2,138.51\n");
+    // The mark before the first line is skipped, and copied through.
+    const TResult marked = RunWith({"t2r", "--column", "1"}, "\xEF\xBB\xBF" "25 a\n25 b\n");
+    EXPECT_EQ(marked.status, kExitOk) << marked.err;
+    EXPECT_EQ(marked.out, "\xEF\xBB\xBF" "25 a 109.73\n25 b 109.73\n");
+    EXPECT_EQ(RunWith({"t2r", "--csv"}, "\xEF\xBB\xBF" "25\n").out, "T_C,R_ohm\n25,109.73\n");
+}
+
 TEST(Column, SplitsAtTheDelimiterAndReadsTheSeparatorInUse) {
     const TResult csv = RunWith(
         {"r2t", "--column", "3", "--delim", ";", "--sep", ",", "--unit", "K", "--digits", "3"},
         "a;b;138,5055\n;;100\nx;y\n");
     EXPECT_EQ(csv.out, "a;b;138,5055;373,150\n;;100;273,150\n");
     EXPECT_EQ(csv.err, "kelvaro-cli: line 3: \"x;y\": has no field 3\n");
-    EXPECT_EQ(RunWith({"t2r", "--column", "1", "--delim", "tab"}, "25\tx\n").out,
-              "25\tx\t109.73\n");
+    EXPECT_EQ(RunWith({"t2r", "--column", "1", "--delim", "tab"}, "25\tx\n").out, "25\tx\t109.73\n");
+    // A quoted field is read without its quotes; the line is kept unchanged.
+    const TResult quoted = RunWith({"t2r", "--column", "3", "--delim", ",", "--digits", "1"},
+                                   "\"a,b\",\"x\"\"y\",\"25\"\n");
+    EXPECT_EQ(quoted.out, "\"a,b\",\"x\"\"y\",\"25\",109.7\n") << quoted.err;
 }
 
 TEST(Column, WrongCombinationsAreWrongCommandLines) {
     for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
              {"t2r", "--column", "0"},
+             {"t2r", "--column", "18446744073709551616"},
+             {"t2r", "--column", "-1"},
+             {"t2r", "--column", "1x"},
              {"t2r", "--column", "1", "25"},
              {"t2r", "--column", "1", "--csv"},
              {"t2r", "--delim", ","},
@@ -183,6 +220,68 @@ TEST(Input, AReadErrorIsReportedAndNeverExitsZero) {
         EXPECT_EQ(result.status, kExitBadInput) << args[0] << ' ' << args.back();
         EXPECT_NE(result.err.find("cannot read the input"), std::string::npos) << result.err;
     }
+}
+
+// A destination that takes `room` blocks and then fails as a closed pipe.
+class TClosingSink final : public TSink {
+public:
+    explicit TClosingSink(int room) : room_(room) {}
+    bool Write(std::string_view) override { return room_-- > 0; }
+    int ErrorNumber() const noexcept override { return EPIPE; }
+
+private:
+    int room_;
+};
+
+// Counts the writes that reach it: each is one write(2) on a terminal.
+class TWriteCounter : public std::streambuf {
+public:
+    int writes = 0;
+    std::string text;
+
+protected:
+    std::streamsize xsputn(const char *s, std::streamsize n) override {
+        ++writes;
+        text.append(s, static_cast<std::size_t>(n));
+        return n;
+    }
+    int_type overflow(int_type c) override {
+        ++writes;
+        text += traits_type::to_char_type(c);
+        return c;
+    }
+};
+
+TEST(Diagnostics, EachIsOneWriteAndAFailedOutputEndsTheCommandAtOnce) {
+    TWriteCounter counter;
+    std::ostream err(&counter);
+    std::istringstream bad("x\n25\ny\n");
+    TStringSink sink;
+    EXPECT_EQ(RunCli({"t2r"}, bad, sink, err, {'.'}), kExitBadInput);
+    EXPECT_EQ(counter.writes, 2) << counter.text;
+
+    // Far more input than one block of output: reading stops at the failure.
+    std::string input;
+    for (int i = 0; i < 200000; ++i) {
+        input += "25\n";
+    }
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+             {"t2r"}, {"t2r", "--column", "1"}}) {
+        std::istringstream in(input);
+        TClosingSink closed(0);
+        std::ostringstream report;
+        EXPECT_EQ(RunCli(args, in, closed, report, {'.'}), kExitBadInput);
+        EXPECT_EQ(report.str(), "kelvaro-cli: cannot write the output: " +
+                                    std::string(std::strerror(EPIPE)) + "\n");
+        EXPECT_LT(in.tellg(), static_cast<std::streamoff>(input.size() / 2));
+    }
+    TClosingSink closed(0);
+    std::istringstream none;
+    std::ostringstream report;
+    EXPECT_EQ(RunCli({"table", "--from", "-200", "--to", "850", "--step", "0.0001"}, none, closed,
+                     report, {'.'}),
+              kExitBadInput);
+    EXPECT_NE(report.str().find(std::strerror(EPIPE)), std::string::npos);
 }
 
 TEST(Diagnostics, ShowBadTextsEscaped) {

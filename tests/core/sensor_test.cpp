@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -263,6 +264,56 @@ TEST(FpuControl, HoldsExtendedPrecisionAndRoundingToNearest) {
     EXPECT_EQ(kelvaro::FpuControl(), kelvaro::kFpuControl);
     // Precision control (bits 8-9) = 64-bit, rounding control (bits 10-11) = nearest.
     EXPECT_EQ((kelvaro::FpuControl() >> 8) & 0xF, 0x3);
+}
+
+// The building blocks for an R0 with a fraction, bit for bit against the
+// routines for whole R0 over the whole range.
+
+// The full resistance rounded once to double.
+double Full(double t, double r0) {
+    return static_cast<double>(kelvaro::ResistanceRatio(t) * static_cast<kelvaro::Extended>(r0));
+}
+
+// Every temperature from -200.1 to 850.09 °C in steps of 0.01, as the
+// doubles nearest the decimals.
+template <typename F> void ForEachHundredth(F &&f) {
+    for (int i = -20010; i < 85010; ++i) {
+        f(i / 100.0);
+    }
+}
+
+TEST(RoundToHundredths, WithFullResistanceIsTempToOhmForWholeR0) {
+    for (std::int32_t r0 : {100, 500, 1000, 250}) {
+        int mismatches = 0;
+        ForEachHundredth([&](double t) {
+            if (kelvaro::RoundToHundredths(Full(t, r0)) != kelvaro::TempToOhm(r0, t) && ++mismatches <= 5) {
+                ADD_FAILURE() << "R0 " << r0 << " t " << t;
+            }
+        });
+        EXPECT_EQ(mismatches, 0) << "R0 " << r0;
+    }
+}
+
+TEST(SolveTempFor, IsSolveTempBitForBitForWholeR0) {
+    for (std::int32_t r0 : {100, 500, 1000, 2000}) {
+        // The window's resistances: 0.185 R0 to 3.905 R0.
+        int mismatches = 0;
+        for (double r = r0 * 0.185; r <= r0 * 3.905; r += r0 / 10000.0) {
+            if (kelvaro::SolveTempFor(r0, r) != kelvaro::SolveTemp(r0, r) && ++mismatches <= 5) {
+                ADD_FAILURE() << "R0 " << r0 << " r " << r;
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << "R0 " << r0;
+    }
+}
+
+TEST(InTemperatureRange, AcceptsExactlyWhatTempToOhmAccepts) {
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_TRUE(kelvaro::InTemperatureRange(-200.1));
+    EXPECT_FALSE(kelvaro::InTemperatureRange(std::nextafter(-200.1, -inf)));
+    EXPECT_TRUE(kelvaro::InTemperatureRange(std::nextafter(850.1, -inf)));
+    EXPECT_FALSE(kelvaro::InTemperatureRange(850.1));
+    EXPECT_FALSE(kelvaro::InTemperatureRange(std::numeric_limits<double>::quiet_NaN()));
 }
 
 } // namespace

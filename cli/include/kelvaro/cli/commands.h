@@ -29,17 +29,17 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitBadInput = 1; // a value could not be converted, or output failed
 inline constexpr int kExitUsage = 2;    // a wrong command line
 
-// The number separators of the user's locale, one character each.
+// The number separator of the user's locale. Numbers are never read or
+// written with a thousands separator, so the locale's is not asked for.
 struct TSeparators {
     char decimal = '.';
-    char thousands = ',';
 };
 
-// The separators of the locale that LC_ALL, LC_NUMERIC and LANG select.
-// The C library's numeric locale is switched only while they are read and
-// is left as it was, so no C library number routine ever sees a comma. A
-// separator that is not exactly one character, or a locale the system does
-// not have, gives "." and ",".
+// The decimal separator of the locale that LC_ALL, LC_NUMERIC and LANG
+// select. The C library's numeric locale is switched only while it is read
+// and is left as it was, so no C library number routine ever sees a comma.
+// A separator that is not exactly one character, or a locale the system
+// does not have, gives ".".
 TSeparators SystemSeparators();
 
 // Runs the program with the arguments that follow its name. Results go to

@@ -13,6 +13,7 @@
 // Nothing here reports an error or throws: callers check the ranges first.
 #pragma once
 
+#include "kelvaro/cli/exact.h"
 #include "kelvaro/extended.h"
 #include "kelvaro/sensor.h"
 
@@ -24,6 +25,34 @@ namespace kelvaro::cli {
 // The largest nominal resistance accepted, the capacity of a signed 32-bit R0.
 inline constexpr double kHighestR0 = 2147483647.0;
 
+// The units of temperatures read and written.
+enum class TUnit { Celsius, Fahrenheit, Kelvin };
+
+char UnitLetter(TUnit unit) noexcept;             // C, F, K
+std::string_view UnitSymbol(TUnit unit) noexcept; // °C, °F, K
+Extended ToCelsius(TUnit unit, Extended value) noexcept;
+Extended FromCelsius(TUnit unit, Extended celsius) noexcept;
+// Degrees of the unit per kelvin: 1.8 for °F, else 1.
+Extended PerKelvin(TUnit unit) noexcept;
+// The same, exactly: °F = 9/5 °C + 32, K = °C + 273.15.
+TRational ToCelsius(TUnit unit, const TRational &value);
+TRational FromCelsius(TUnit unit, const TRational &celsius);
+
+// A curve's numbers exactly as the user gave them (or IEC 60751's), for
+// the exact value of the equation where the extended one cannot decide a
+// written digit.
+struct TExactCurve {
+    TRational r0{100};
+    TRational a = TRational::FromText("3.9083e-3", '.');
+    TRational b = TRational::FromText("-5.775e-7", '.');
+    TRational c = TRational::FromText("-4.183e-12", '.');
+
+    // R0 · (1 + A·t + B·t² + C·(t − 100)·t³), the C term below 0 °C only.
+    TRational Resistance(const TRational &t) const;
+    // dR/dt.
+    TRational Slope(const TRational &t) const;
+};
+
 // A sensor's curve: R = R0 · ResistanceRatio(t, k).
 struct TCurve {
     Extended r0 = 100.0L;
@@ -33,6 +62,13 @@ struct TCurve {
     bool IsStandard() const noexcept {
         return k.a == kIec60751.a && k.b == kIec60751.b && k.c == kIec60751.c;
     }
+
+    // Bounds of the error of Resistance (ohms) and of Temperature (°C, for
+    // resistances up to rHighest) in the conversion's range: the extended
+    // arithmetic's error with a margin of about a million, so that a
+    // written digit decided from the extended value is the exact value's.
+    Extended ResistanceError() const noexcept;
+    Extended TemperatureError(Extended rHighest) const noexcept;
 };
 
 // The resistances r2t accepts, limits included. For the IEC 60751 curve
@@ -78,6 +114,8 @@ struct TToleranceClass {
     std::string_view name;
     Extended a;
     Extended b;
+    std::string_view aText; // a and b exactly
+    std::string_view bText;
     double wireLowest;
     double wireHighest;
     double filmLowest;
@@ -86,10 +124,10 @@ struct TToleranceClass {
 
 // The classes from the best (AA) to the widest (C).
 inline constexpr TToleranceClass kToleranceClasses[] = {
-    {"AA", 0.1L, 0.0017L, -50.0, 250.0, 0.0, 150.0},
-    {"A", 0.15L, 0.002L, -100.0, 450.0, -30.0, 300.0},
-    {"B", 0.3L, 0.005L, -196.0, 600.0, -50.0, 500.0},
-    {"C", 0.6L, 0.01L, -196.0, 600.0, -50.0, 600.0},
+    {"AA", 0.1L, 0.0017L, "0.1", "0.0017", -50.0, 250.0, 0.0, 150.0},
+    {"A", 0.15L, 0.002L, "0.15", "0.002", -100.0, 450.0, -30.0, 300.0},
+    {"B", 0.3L, 0.005L, "0.3", "0.005", -196.0, 600.0, -50.0, 500.0},
+    {"C", 0.6L, 0.01L, "0.6", "0.01", -196.0, 600.0, -50.0, 600.0},
 };
 
 // The class named AA, A, B or C (either case); nullopt for any other name.
@@ -100,6 +138,12 @@ Extended ToleranceCelsius(const TToleranceClass &cls, Extended t) noexcept;
 
 // The tolerance in ohms at t: the tolerance in °C times the curve's slope.
 Extended ToleranceOhms(const TToleranceClass &cls, Extended t, const TCurve &curve) noexcept;
+
+// The same exactly, at an exact t: ToleranceCelsius, and that times the
+// curve's slope.
+TRational ExactToleranceCelsius(const TToleranceClass &cls, const TRational &t);
+TRational ExactToleranceOhms(const TToleranceClass &cls, const TRational &t,
+                             const TExactCurve &curve);
 
 // Which elements the class is valid for at t (°C).
 enum class TValidity { None, WireWound, Film, WireWoundAndFilm };

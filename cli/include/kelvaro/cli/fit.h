@@ -32,7 +32,6 @@ struct TCalibrationPoint {
 // A fitted curve and how well it meets the points.
 struct TFit {
     TCurve curve;
-    bool fittedC = false;
     // Per point, in the order given: resistance minus the curve's, in ohms,
     // and that difference as a temperature (divided by the curve's slope
     // there), in °C.

@@ -28,7 +28,12 @@ inline constexpr char kBlankRuns = '\0';
 // - any other delimiter: every occurrence separates two fields, so a field
 //   may be empty, and the field keeps its blanks.
 //   FieldOf("12:00:01  21.5\t109.7", 3, kBlankRuns) == "109.7"
+// - "," or ";": CSV as RFC 4180 writes it. A field that begins with a
+//   double quote runs to its closing quote ("" inside is a quote), so a
+//   delimiter inside it separates nothing, and the field is given without
+//   its quotes (the "" pairs left as they are).
 //   FieldOf("a,,b", 2, ',') == "",  FieldOf("a b", 3, kBlankRuns) == nullopt
+//   FieldOf("t,\"109,735\",x", 3, ',') == "x",  FieldOf("\"25\";x", 1, ';') == "25"
 std::optional<std::string_view> FieldOf(std::string_view line, std::size_t column,
                                         char delimiter) noexcept;
 
@@ -56,7 +61,9 @@ bool IsBlankLine(std::string_view line) noexcept;
 // A text as a diagnostic may show it on a terminal: at most `limit`
 // characters of it, followed by "..." when it was longer. Printable ASCII
 // and well-formed UTF-8 of the code points from U+00A0 on stay as they
-// are; every other byte (controls, DEL, C1 controls, stray or truncated
+// are, except the invisible ones (U+00AD, U+200B to U+200F, U+202A to
+// U+202E, U+2060 to U+206F, U+FEFF), which would make a rejected "\uFEFF25"
+// look like a rejected "25"; every other byte (controls, DEL, C1 controls, stray or truncated
 // UTF-8) and the backslash are written as \xNN, so no input can send a
 // control sequence to the terminal. A character is one code point or one
 // escaped byte.
@@ -64,7 +71,9 @@ bool IsBlankLine(std::string_view line) noexcept;
 std::string ShownText(std::string_view text, std::size_t limit = 60);
 
 // Lines of a stream, numbered from 1, with a final "\r" of each line taken
-// off (and remembered, so a line can be written back as it came).
+// off (and remembered, so a line can be written back as it came). A UTF-8
+// byte-order mark at the start of the input is not part of Line(), but of
+// Copy(), the line to write back.
 class TLineReader {
 public:
     explicit TLineReader(std::istream &in) : in_(in) {}
@@ -72,6 +81,7 @@ public:
     // The next line, or false at the end of the input or after a read error.
     bool Next();
     std::string_view Line() const noexcept { return line_; }
+    std::string_view Copy() const noexcept { return copy_; }
     bool HadCarriageReturn() const noexcept { return carriageReturn_; }
     std::size_t Number() const noexcept { return number_; }
 
@@ -85,6 +95,7 @@ private:
     std::istream &in_;
     std::string buffer_;
     std::string_view line_;
+    std::string_view copy_;
     std::size_t number_ = 0;
     bool carriageReturn_ = false;
     int errorNumber_ = 0;

@@ -25,6 +25,8 @@ public:
     virtual ~TSink() = default;
     // Writes all of data; false when the destination failed.
     virtual bool Write(std::string_view data) = 0;
+    // The errno of the failed write, or 0 where the sink has none.
+    virtual int ErrorNumber() const noexcept { return 0; }
 };
 
 // A C stream; the buffer above it makes stdio's own buffering irrelevant.
@@ -32,9 +34,11 @@ class TFileSink final : public TSink {
 public:
     explicit TFileSink(std::FILE *file) noexcept : file_(file) {}
     bool Write(std::string_view data) override;
+    int ErrorNumber() const noexcept override { return errorNumber_; }
 
 private:
     std::FILE *file_;
+    int errorNumber_ = 0;
 };
 
 // Collects everything in memory: the sink for a caller that wants the
@@ -79,6 +83,7 @@ public:
     // Hands everything to the sink; false when the sink has failed.
     bool Flush();
     bool Failed() const noexcept { return failed_; }
+    int ErrorNumber() const noexcept { return sink_.ErrorNumber(); }
 
 private:
     TSink &sink_;
@@ -86,6 +91,15 @@ private:
     std::size_t used_ = 0;
     bool failed_ = false;
 };
+
+// 10^exponent for exponent 0 to 18, exact (10^18 < 2^63).
+constexpr std::int64_t PowerOfTen(int exponent) noexcept {
+    std::int64_t power = 1;
+    for (int i = 0; i < exponent; ++i) {
+        power *= 10;
+    }
+    return power;
+}
 
 // The longest text any writer below produces.
 inline constexpr std::size_t kMaxNumberText = 64;
