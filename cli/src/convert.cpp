@@ -110,9 +110,9 @@ constexpr Extended kRangeNegativeT{201};
 Extended TCurve::ResistanceError() const noexcept {
     // Every term's own error is a few units of its magnitude's resolution,
     // and t's error from the input and the unit a few of t's.
-    const Extended terms = 1 + Abs(k.a) * kRangeT + Abs(k.b) * kRangeT * kRangeT +
-                           Abs(k.c) * (kRangeNegativeT + 100) * kRangeNegativeT *
-                               kRangeNegativeT * kRangeNegativeT;
+    const Extended terms =
+        1 + Abs(k.a) * kRangeT + Abs(k.b) * kRangeT * kRangeT +
+        Abs(k.c) * (kRangeNegativeT + 100) * kRangeNegativeT * kRangeNegativeT * kRangeNegativeT;
     return kErrorMargin * Abs(r0) * terms;
 }
 

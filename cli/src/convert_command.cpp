@@ -8,8 +8,8 @@
 #include <charconv>
 #include <limits>
 #include <memory>
-#include <system_error>
 #include <ostream>
+#include <system_error>
 
 namespace kelvaro::cli {
 
@@ -41,7 +41,8 @@ public:
         const char separator = settings.format.decimalSeparator;
         const TUnit unit = settings.unit;
         resistanceError_ = settings.curve.ResistanceError();
-        temperatureError_ = settings.curve.TemperatureError(window_.highest + settings.lead) * PerKelvin(unit);
+        temperatureError_ =
+            settings.curve.TemperatureError(window_.highest + settings.lead) * PerKelvin(unit);
         outside_ =
             "outside " +
             (toOhm_ ? RangeText(FromCelsius(unit, kLowestTemperature),
@@ -85,8 +86,8 @@ public:
             return result_.Of(r, resistanceError_, [&] {
                 return OverText(text, separator, [&](const TRational &given) {
                     const TRational celsius = ToCelsius(settings_.unit, given);
-                    return RoundedScaled(settings_.exactCurve.Resistance(celsius) + settings_.exactLead,
-                                         digits);
+                    return RoundedScaled(
+                        settings_.exactCurve.Resistance(celsius) + settings_.exactLead, digits);
                 });
             });
         }

@@ -160,8 +160,8 @@ TBigInt FloorDivide(const TBigInt &a, const TBigInt &b) {
     // by repeated subtraction of b times its power of ten.
     TBigInt rest = a;
     TBigInt quotient;
-    const int shift = static_cast<int>(a.MagnitudeDigits().size()) -
-                      static_cast<int>(b.MagnitudeDigits().size());
+    const int shift =
+        static_cast<int>(a.MagnitudeDigits().size()) - static_cast<int>(b.MagnitudeDigits().size());
     for (int p = std::max(shift, 0); p >= 0; --p) {
         const TBigInt power = TBigInt::PowerOfTen(p);
         const TBigInt part = b * power;

@@ -179,8 +179,7 @@ TSettings Settle(const TOptions &options, TSeparators system) {
         const TRational &exactAlpha = adb[0].exact;
         settings.exactCurve.a = exactAlpha * (TRational(1) + adb[1].exact * TRational(1, 100));
         settings.exactCurve.b = TRational(0) - exactAlpha * adb[1].exact * TRational(1, 10000);
-        settings.exactCurve.c =
-            TRational(0) - exactAlpha * adb[2].exact * TRational(1, 100000000);
+        settings.exactCurve.c = TRational(0) - exactAlpha * adb[2].exact * TRational(1, 100000000);
         settings.curveOption = "--cvd";
     }
     if (!options.leadText.empty()) {
@@ -260,8 +259,8 @@ Extended LongNumber(std::string_view text, NumberFormatSettings format) {
     if (place > 400) {
         return std::numeric_limits<Extended>::quiet_NaN();
     }
-    const std::string canonical = std::string(bounds.low.Sign() < 0 ? "-0." : "0.") + digits +
-                                  "e" + std::to_string(place);
+    const std::string canonical =
+        std::string(bounds.low.Sign() < 0 ? "-0." : "0.") + digits + "e" + std::to_string(place);
     return TextToNumber(canonical, std::numeric_limits<Extended>::quiet_NaN(),
                         NumberFormatSettings{'.', ','});
 }
@@ -406,8 +405,8 @@ TBigInt RoundedTemperature(const TSettings &settings, const TRational &r, Extend
     const std::int64_t whole = RoundToInt64(estimate);
     const Extended scale = static_cast<Extended>(PowerOfTen(digits));
     const Extended fraction = (estimate - static_cast<Extended>(whole)) * scale;
-    const TBigInt center = TBigInt(whole) * TBigInt::PowerOfTen(digits) +
-                           TBigInt(RoundToInt64(fraction));
+    const TBigInt center =
+        TBigInt(whole) * TBigInt::PowerOfTen(digits) + TBigInt(RoundToInt64(fraction));
     const Extended reach = error * scale + 2;
     TBigInt step = reach < 0x1p60L ? TBigInt(RoundToInt64(reach)) : TBigInt::PowerOfTen(18);
     TBigInt low = center - step;

@@ -79,7 +79,7 @@ void AddOptions(CLI::App &command, TOptions &options, unsigned groups);
 // The options checked and put together.
 struct TSettings {
     TCurve curve;
-    TExactCurve exactCurve; // the same curve's numbers exactly
+    TExactCurve exactCurve;       // the same curve's numbers exactly
     std::string_view curveOption; // "--coef" or "--cvd" when given
     Extended lead = 0.0L;
     TRational exactLead;
@@ -155,8 +155,7 @@ public:
     // the exact one. Where the two could round differently, exact() gives
     // the exact result's rounded multiple of 10^-digits (a TBigInt), so
     // every digit written is the exact value's.
-    template <typename Exact>
-    std::string_view Of(Extended value, Extended error, Exact &&exact) {
+    template <typename Exact> std::string_view Of(Extended value, Extended error, Exact &&exact) {
         std::int64_t n = 0;
         if (Decided(value, error, n)) {
             return {buffer_, WriteScaled(n, digits_, format_.decimalSeparator, buffer_)};

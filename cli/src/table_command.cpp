@@ -45,14 +45,12 @@ public:
         case TUnit::Kelvin: {
             // 273.15 K is 0 °C: exact in hundredths.
             const int d = std::max(decimals_, 2);
-            const std::int64_t celsius =
-                n * PowerOfTen(d - decimals_) - 27315 * PowerOfTen(d - 2);
+            const std::int64_t celsius = n * PowerOfTen(d - decimals_) - 27315 * PowerOfTen(d - 2);
             return static_cast<Extended>(celsius) / static_cast<Extended>(PowerOfTen(d));
         }
         case TUnit::Fahrenheit: {
             const std::int64_t above = (n - 32 * PowerOfTen(decimals_)) * 5;
-            return static_cast<Extended>(above) /
-                   static_cast<Extended>(9 * PowerOfTen(decimals_));
+            return static_cast<Extended>(above) / static_cast<Extended>(9 * PowerOfTen(decimals_));
         }
         }
         return 0.0L;
@@ -191,8 +189,7 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
     const Extended resistanceError = settings.curve.ResistanceError();
     const Extended temperatureError =
         settings.curve.TemperatureError(largestOhm) * PerKelvin(settings.unit);
-    const TRational perKelvin =
-        settings.unit == TUnit::Fahrenheit ? TRational(9, 5) : TRational(1);
+    const TRational perKelvin = settings.unit == TUnit::Fahrenheit ? TRational(9, 5) : TRational(1);
 
     for (std::int64_t i = 0; i < rowCount && !out.Failed(); ++i) {
         const std::int64_t n = first + direction * i * stride;
@@ -219,10 +216,10 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
             } else {
                 rows.Field(resultText.Of(
                     Resistance(settings.curve, t) + settings.lead, resistanceError, [&] {
-                        return RoundedScaled(settings.exactCurve.Resistance(
-                                                 ToCelsius(settings.unit, exactGrid)) +
-                                                 settings.exactLead,
-                                             digits);
+                        return RoundedScaled(
+                            settings.exactCurve.Resistance(ToCelsius(settings.unit, exactGrid)) +
+                                settings.exactLead,
+                            digits);
                     }));
             }
         }
@@ -242,8 +239,7 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
                 const Extended ohmError =
                     resistanceError * ToleranceCelsius(*cls, t) + toleranceOhms * 0x1p-40L;
                 rows.Field(toleranceText.Of(tolerance, error, [&] {
-                    return RoundedScaled(ExactToleranceCelsius(*cls, celsius) * perKelvin,
-                                         digits);
+                    return RoundedScaled(ExactToleranceCelsius(*cls, celsius) * perKelvin, digits);
                 }));
                 rows.Field(toleranceOhmText.Of(toleranceOhms, ohmError, [&] {
                     return RoundedScaled(ExactToleranceOhms(*cls, celsius, settings.exactCurve),

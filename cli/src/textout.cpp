@@ -11,8 +11,7 @@ namespace kelvaro::cli {
 bool TFileSink::Write(std::string_view data) {
     errno = 0;
     // The blocks are large; stdio's own buffer only adds a copy.
-    if (std::fwrite(data.data(), 1, data.size(), file_) == data.size() &&
-        std::fflush(file_) == 0) {
+    if (std::fwrite(data.data(), 1, data.size(), file_) == data.size() && std::fflush(file_) == 0) {
         return true;
     }
     errorNumber_ = errno;
@@ -80,7 +79,8 @@ std::size_t WriteBinaryValue(Extended value, int decimals, char separator, char 
 } // namespace
 
 bool RoundedScaled(Extended value, int decimals, std::int64_t &n) noexcept {
-    const Extended scaled = Abs(value) * static_cast<Extended>(PowerOfTen(std::clamp(decimals, 0, 18)));
+    const Extended scaled =
+        Abs(value) * static_cast<Extended>(PowerOfTen(std::clamp(decimals, 0, 18)));
     constexpr Extended kKnownFraction = 0x1p52L;
     if (!(scaled < kKnownFraction)) { // NaN too
         return false;

@@ -282,10 +282,10 @@ TEST(CommandLine, ExitsWithTwoWhenItIsWrong) {
 }
 
 TEST(CommandLine, NamesTheRangeInTheUnitOfTheValue) {
-    EXPECT_EQ(RunProgram({"table", "--unit", "K", "--from", "-200.1", "--to", "10", "--step", "1"})
-                  .err,
-              "--from: \u2212200.1 K lies outside 73.05 \u2026 1123.25 K\n"
-              "Run with --help for more information.\n");
+    EXPECT_EQ(
+        RunProgram({"table", "--unit", "K", "--from", "-200.1", "--to", "10", "--step", "1"}).err,
+        "--from: \u2212200.1 K lies outside 73.05 \u2026 1123.25 K\n"
+        "Run with --help for more information.\n");
 }
 
 TEST(CommandLine, ShowsHelpForEachCommandAndExitsZero) {

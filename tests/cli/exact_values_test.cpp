@@ -171,8 +171,8 @@ TEST(EveryDigits, ExactResultsAndHalfwayCasesStayExact) {
     for (const char *t : {"25.005", "-25.005", "0.5", "-0.5"}) {
         const std::string r = iec.Resistance(D(t)).Rounded(30);
         EXPECT_EQ(Results({"r2t", "--digits", std::string(t).find('5') == 2 ? "0" : "2", r}),
-                  (std::vector<std::string>{iec.TemperatureDigits(
-                      D(r), std::string(t).find('5') == 2 ? 0 : 2)}))
+                  (std::vector<std::string>{
+                      iec.TemperatureDigits(D(r), std::string(t).find('5') == 2 ? 0 : 2)}))
             << t;
     }
 }

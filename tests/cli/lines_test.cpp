@@ -87,10 +87,18 @@ TEST(ShownText, EscapesWhatATerminalWouldObeyAndCutsLongTexts) {
         {"\xe2\x82", "\\xE2\\x82"}, // truncated UTF-8
         {"\xc0\xaf", "\\xC0\\xAF"}, // overlong
         {"back\\slash", "back\\x5Cslash"},
-        {"\xEF\xBB\xBF" "25", "\\xEF\\xBB\\xBF25"},             // byte-order mark
-        {"2\xE2\x80\x8B" "5", "2\\xE2\\x80\\x8B5"},             // zero-width space
-        {"\xE2\x80\xAE" "52", "\\xE2\\x80\\xAE52"},             // right-to-left override
-        {"\xC2\xAD" "25", "\\xC2\\xAD25"},                         // soft hyphen
+        {"\xEF\xBB\xBF"
+         "25",
+         "\\xEF\\xBB\\xBF25"}, // byte-order mark
+        {"2\xE2\x80\x8B"
+         "5",
+         "2\\xE2\\x80\\x8B5"}, // zero-width space
+        {"\xE2\x80\xAE"
+         "52",
+         "\\xE2\\x80\\xAE52"}, // right-to-left override
+        {"\xC2\xAD"
+         "25",
+         "\\xC2\\xAD25"}, // soft hyphen
         {std::string(60, 'x'), std::string(60, 'x')},
         {std::string(61, 'x'), std::string(60, 'x') + "..."},
         {std::string(70, '\x01'),
@@ -155,10 +163,15 @@ TEST(Column, TruncatedNumbersAndAByteOrderMark) {
     EXPECT_EQ(lines.status, kExitBadInput);
     EXPECT_EQ(lines.out, "T_C,R_ohm\n1E+2,138.51\n");
     // The mark before the first line is skipped, and copied through.
-    const TResult marked = RunWith({"t2r", "--column", "1"}, "\xEF\xBB\xBF" "25 a\n25 b\n");
+    const TResult marked = RunWith({"t2r", "--column", "1"}, "\xEF\xBB\xBF"
+                                                             "25 a\n25 b\n");
     EXPECT_EQ(marked.status, kExitOk) << marked.err;
-    EXPECT_EQ(marked.out, "\xEF\xBB\xBF" "25 a 109.73\n25 b 109.73\n");
-    EXPECT_EQ(RunWith({"t2r", "--csv"}, "\xEF\xBB\xBF" "25\n").out, "T_C,R_ohm\n25,109.73\n");
+    EXPECT_EQ(marked.out, "\xEF\xBB\xBF"
+                          "25 a 109.73\n25 b 109.73\n");
+    EXPECT_EQ(RunWith({"t2r", "--csv"}, "\xEF\xBB\xBF"
+                                        "25\n")
+                  .out,
+              "T_C,R_ohm\n25,109.73\n");
 }
 
 TEST(Column, SplitsAtTheDelimiterAndReadsTheSeparatorInUse) {
@@ -167,7 +180,8 @@ TEST(Column, SplitsAtTheDelimiterAndReadsTheSeparatorInUse) {
         "a;b;138,5055\n;;100\nx;y\n");
     EXPECT_EQ(csv.out, "a;b;138,5055;373,150\n;;100;273,150\n");
     EXPECT_EQ(csv.err, "kelvaro-cli: line 3: \"x;y\": has no field 3\n");
-    EXPECT_EQ(RunWith({"t2r", "--column", "1", "--delim", "tab"}, "25\tx\n").out, "25\tx\t109.73\n");
+    EXPECT_EQ(RunWith({"t2r", "--column", "1", "--delim", "tab"}, "25\tx\n").out,
+              "25\tx\t109.73\n");
     // A quoted field is read without its quotes; the line is kept unchanged.
     const TResult quoted = RunWith({"t2r", "--column", "3", "--delim", ",", "--digits", "1"},
                                    "\"a,b\",\"x\"\"y\",\"25\"\n");
@@ -265,8 +279,8 @@ TEST(Diagnostics, EachIsOneWriteAndAFailedOutputEndsTheCommandAtOnce) {
     for (int i = 0; i < 200000; ++i) {
         input += "25\n";
     }
-    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
-             {"t2r"}, {"t2r", "--column", "1"}}) {
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{"t2r"}, {"t2r", "--column", "1"}}) {
         std::istringstream in(input);
         TClosingSink closed(0);
         std::ostringstream report;

@@ -286,7 +286,8 @@ TEST(RoundToHundredths, WithFullResistanceIsTempToOhmForWholeR0) {
     for (std::int32_t r0 : {100, 500, 1000, 250}) {
         int mismatches = 0;
         ForEachHundredth([&](double t) {
-            if (kelvaro::RoundToHundredths(Full(t, r0)) != kelvaro::TempToOhm(r0, t) && ++mismatches <= 5) {
+            if (kelvaro::RoundToHundredths(Full(t, r0)) != kelvaro::TempToOhm(r0, t) &&
+                ++mismatches <= 5) {
                 ADD_FAILURE() << "R0 " << r0 << " t " << t;
             }
         });
