@@ -301,8 +301,11 @@ int main(int argc, char **argv) {
             const long double x = Opaque(a.native());
             const long double e = std::exp(Opaque(x / 8192)); // mostly within range
             const SoftExtended se = kelvaro::Exp(a.soft() / 8192);
-            Report(exp, Same(e, se), "exp " + Hex(x / 8192) + " = " + Hex(e) + ", soft " + Hex(se));
-            Report(log, Same(std::log(x), kelvaro::Log(a.soft())), "log " + Hex(x));
+            Report(exp, Same(e, se) || (std::isnan(e) && kelvaro::IsNaN(se)), "exp " + Hex(x / 8192) + " = " + Hex(e) + ", soft " + Hex(se));
+            const long double l = std::log(x);
+            const SoftExtended sl = kelvaro::Log(a.soft());
+            Report(log, Same(l, sl) || (std::isnan(l) && kelvaro::IsNaN(sl)),
+                   "log " + Hex(x) + " = " + Hex(l) + ", soft " + Hex(sl));
         }
     }
 
