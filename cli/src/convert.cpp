@@ -31,9 +31,9 @@ std::string_view UnitSymbol(TUnit unit) noexcept {
 Extended ToCelsius(TUnit unit, Extended value) noexcept {
     switch (unit) {
     case TUnit::Fahrenheit:
-        return (value - 32.0L) * 5.0L / 9.0L;
+        return (value - 32.0_x) * 5.0_x / 9.0_x;
     case TUnit::Kelvin:
-        return value - 273.15L;
+        return value - 273.15_x;
     case TUnit::Celsius:
         break;
     }
@@ -43,9 +43,9 @@ Extended ToCelsius(TUnit unit, Extended value) noexcept {
 Extended FromCelsius(TUnit unit, Extended celsius) noexcept {
     switch (unit) {
     case TUnit::Fahrenheit:
-        return celsius * 9.0L / 5.0L + 32.0L;
+        return celsius * 9.0_x / 5.0_x + 32.0_x;
     case TUnit::Kelvin:
-        return celsius + 273.15L;
+        return celsius + 273.15_x;
     case TUnit::Celsius:
         break;
     }
@@ -53,7 +53,7 @@ Extended FromCelsius(TUnit unit, Extended celsius) noexcept {
 }
 
 Extended PerKelvin(TUnit unit) noexcept {
-    return unit == TUnit::Fahrenheit ? 1.8L : 1.0L;
+    return unit == TUnit::Fahrenheit ? 1.8_x : 1.0_x;
 }
 
 TRational ToCelsius(TUnit unit, const TRational &value) {
@@ -99,7 +99,7 @@ TRational TExactCurve::Slope(const TRational &t) const {
 namespace {
 
 // 2^-40: about a million times the extended resolution.
-constexpr Extended kErrorMargin = 0x1p-40L;
+constexpr Extended kErrorMargin = 0x1p-40_x;
 
 // The magnitudes of the ends of the conversion's range, rounded up.
 constexpr Extended kRangeT{851};
@@ -143,8 +143,8 @@ Extended TCurve::TemperatureError(Extended rHighest) const noexcept {
 
 TWindow ResistanceWindow(const TCurve &curve) noexcept {
     if (curve.IsStandard()) {
-        return {static_cast<double>(curve.r0 * 185.0L / 1000.0L),
-                static_cast<double>(curve.r0 * 3905.0L / 1000.0L)};
+        return {static_cast<double>(curve.r0 * 185.0_x / 1000.0_x),
+                static_cast<double>(curve.r0 * 3905.0_x / 1000.0_x)};
     }
     return {static_cast<double>(Resistance(curve, kLowestTemperature)),
             static_cast<double>(Resistance(curve, kHighestTemperature))};

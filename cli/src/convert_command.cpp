@@ -117,8 +117,8 @@ private:
     TResultText result_;
     TWindow window_;
     std::string outside_;
-    Extended resistanceError_ = 0.0L;
-    Extended temperatureError_ = 0.0L;
+    Extended resistanceError_ = 0.0_x;
+    Extended temperatureError_ = 0.0_x;
 };
 
 // Values from the arguments or one per line: a row each, bad ones reported.

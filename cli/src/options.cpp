@@ -155,7 +155,7 @@ TSettings Settle(const TOptions &options, TSeparators system) {
     if (!options.r0Text.empty()) {
         settings.curve.r0 = OptionNumber("--r0", options.r0Text, settings.format);
         settings.exactCurve.r0 = ExactOption("--r0", options.r0Text, settings.format);
-        if (!(settings.curve.r0 > 0.0L && settings.curve.r0 <= kHighestR0)) {
+        if (!(settings.curve.r0 > 0.0_x && settings.curve.r0 <= kHighestR0)) {
             throw TUsageError{"--r0: must lie above 0 and at most 2147483647 ohms"};
         }
         // The window's routines take R0 as a double.
@@ -174,8 +174,8 @@ TSettings Settle(const TOptions &options, TSeparators system) {
         const Extended alpha = adb[0].value;
         const Extended delta = adb[1].value;
         const Extended beta = adb[2].value;
-        settings.curve.k = {alpha * (1.0L + delta / 100.0L), -alpha * delta / 1e4L,
-                            -alpha * beta / 1e8L};
+        settings.curve.k = {alpha * (1.0_x + delta / 100.0_x), -alpha * delta / 1e4_x,
+                            -alpha * beta / 1e8_x};
         const TRational &exactAlpha = adb[0].exact;
         settings.exactCurve.a = exactAlpha * (TRational(1) + adb[1].exact * TRational(1, 100));
         settings.exactCurve.b = TRational(0) - exactAlpha * adb[1].exact * TRational(1, 10000);
@@ -185,7 +185,7 @@ TSettings Settle(const TOptions &options, TSeparators system) {
     if (!options.leadText.empty()) {
         settings.lead = OptionNumber("--lead", options.leadText, settings.format);
         settings.exactLead = ExactOption("--lead", options.leadText, settings.format);
-        if (!(settings.lead >= 0.0L) || settings.lead > 1e9L) {
+        if (!(settings.lead >= 0.0_x) || settings.lead > 1e9_x) {
             throw TUsageError{"--lead: must lie between 0 and 1e9 ohms"};
         }
     }
@@ -254,7 +254,7 @@ Extended LongNumber(std::string_view text, NumberFormatSettings format) {
     // bounds.low is digits · 10^-(scale's length − 1): 0.digits · 10^place.
     const long place = static_cast<long>(digits.size()) - static_cast<long>(scale.size()) + 1;
     if (bounds.low.Sign() == 0 && !bounds.exact) {
-        return 0.0L; // below 10^-50: far below the smallest double
+        return 0.0_x; // below 10^-50: far below the smallest double
     }
     if (place > 400) {
         return std::numeric_limits<Extended>::quiet_NaN();
@@ -269,7 +269,7 @@ Extended LongNumber(std::string_view text, NumberFormatSettings format) {
 
 TReading ReadNumber(std::string_view text, NumberFormatSettings format) {
     if (!IsStrictNumber(text, format.decimalSeparator)) {
-        return {0.0L, "not a number"};
+        return {0.0_x, "not a number"};
     }
     // TextToNumber returns its fallback for a text that is not a number, and
     // never NaN for one that is: a NaN fallback tells the two apart.
@@ -277,7 +277,7 @@ TReading ReadNumber(std::string_view text, NumberFormatSettings format) {
     if (IsNaN(value)) {
         value = LongNumber(text, format);
         if (IsNaN(value)) {
-            return {0.0L, "beyond the range of a double"};
+            return {0.0_x, "beyond the range of a double"};
         }
     }
     try {
@@ -286,7 +286,7 @@ TReading ReadNumber(std::string_view text, NumberFormatSettings format) {
         static_cast<void>(StoreDouble(value));
         return {value, {}};
     } catch (const FloatOverflow &) {
-        return {0.0L, "beyond the range of a double"};
+        return {0.0_x, "beyond the range of a double"};
     }
 }
 
@@ -373,8 +373,8 @@ bool TResultText::Decided(Extended value, Extended error, std::int64_t &n) const
     const auto scale = static_cast<Extended>(PowerOfTen(digits_));
     const Extended scaled = Abs(value) * scale;
     // The product's own rounding, and the error in units of the last digit.
-    const Extended uncertainty = error * scale + scaled * 0x1p-60L;
-    if (!(scaled + uncertainty < 0x1p62L)) { // NaN too
+    const Extended uncertainty = error * scale + scaled * 0x1p-60_x;
+    if (!(scaled + uncertainty < 0x1p62_x)) { // NaN too
         return false;
     }
     const std::int64_t k = RoundToInt64(scaled);
@@ -408,7 +408,7 @@ TBigInt RoundedTemperature(const TSettings &settings, const TRational &r, Extend
     const TBigInt center =
         TBigInt(whole) * TBigInt::PowerOfTen(digits) + TBigInt(RoundToInt64(fraction));
     const Extended reach = error * scale + 2;
-    TBigInt step = reach < 0x1p60L ? TBigInt(RoundToInt64(reach)) : TBigInt::PowerOfTen(18);
+    TBigInt step = reach < 0x1p60_x ? TBigInt(RoundToInt64(reach)) : TBigInt::PowerOfTen(18);
     TBigInt low = center - step;
     while (!above(low)) {
         low = low - step;
@@ -432,7 +432,8 @@ int ResultWidth(std::string_view header, const TSettings &settings, Extended lar
     int width = 10;
     if (!settings.window) {
         int integerDigits = 1;
-        for (Extended limit = 10.0L; Abs(largest) >= limit && integerDigits < 40; limit *= 10.0L) {
+        for (Extended limit = 10.0_x; Abs(largest) >= limit && integerDigits < 40;
+             limit *= 10.0_x) {
             ++integerDigits;
         }
         width = (signedValues ? 1 : 0) + integerDigits +

@@ -81,7 +81,7 @@ struct TSettings {
     TCurve curve;
     TExactCurve exactCurve;       // the same curve's numbers exactly
     std::string_view curveOption; // "--coef" or "--cvd" when given
-    Extended lead = 0.0L;
+    Extended lead = 0.0_x;
     TRational exactLead;
     TUnit unit = TUnit::Celsius;
     int digits = kDefaultDigits;
@@ -107,7 +107,7 @@ bool IsStrictNumber(std::string_view text, char separator) noexcept;
 
 // A text read as a number, or why it could not be.
 struct TReading {
-    Extended value = 0.0L;
+    Extended value = 0.0_x;
     std::string_view problem; // empty when the value is good
 };
 TReading ReadNumber(std::string_view text, NumberFormatSettings format);

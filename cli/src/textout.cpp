@@ -58,10 +58,11 @@ namespace {
 std::size_t WriteBinaryValue(Extended value, int decimals, char separator, char *out) {
     char text[kMaxNumberText];
     std::to_chars_result result{};
-    if (IsFinite(value) && Abs(value) < 1e40L) {
-        result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (IsFinite(value) && Abs(value) < 1e40_x) {
+        result = std::to_chars(text, text + sizeof text, ToLongDouble(value),
+                               std::chars_format::fixed, decimals);
     } else {
-        result = std::to_chars(text, text + sizeof text, value);
+        result = std::to_chars(text, text + sizeof text, ToLongDouble(value));
     }
     const std::size_t length = static_cast<std::size_t>(result.ptr - text);
     std::size_t from = 0;
@@ -81,7 +82,7 @@ std::size_t WriteBinaryValue(Extended value, int decimals, char separator, char 
 bool RoundedScaled(Extended value, int decimals, std::int64_t &n) noexcept {
     const Extended scaled =
         Abs(value) * static_cast<Extended>(PowerOfTen(std::clamp(decimals, 0, 18)));
-    constexpr Extended kKnownFraction = 0x1p52L;
+    constexpr Extended kKnownFraction = 0x1p52_x;
     if (!(scaled < kKnownFraction)) { // NaN too
         return false;
     }
@@ -89,7 +90,7 @@ bool RoundedScaled(Extended value, int decimals, std::int64_t &n) noexcept {
     // tolerance below one half; both steps are exact in extended.
     auto k = static_cast<std::int64_t>(RoundToInt64(scaled));
     const Extended rest = scaled - static_cast<Extended>(k);
-    if (rest >= 0.5L - scaled * 0x1p-56L) {
+    if (rest >= 0.5_x - scaled * 0x1p-56) {
         ++k;
     }
     n = value < 0 ? -k : k;
