@@ -10,15 +10,17 @@
 
 namespace {
 
+using kelvaro::operator""_x;
+
 using namespace kelvaro::cli;
 
 std::vector<TCalibrationPoint> Points() {
     std::vector<TCalibrationPoint> points;
-    const TCurve curve{100.0123L, {3.9092e-3L, -5.7801e-7L, -4.27e-12L}};
+    const TCurve curve{100.0123_x, {3.9092e-3_x, -5.7801e-7_x, -4.27e-12_x}};
     for (int i = 0; i < 10000; ++i) {
-        const kelvaro::Extended t = -200.0L + i * 0.105L;
+        const kelvaro::Extended t = -200.0_x + i * 0.105_x;
         // A deterministic ±1 mΩ of noise.
-        const kelvaro::Extended noise = ((i * 7919) % 2001 - 1000) * 1e-6L;
+        const kelvaro::Extended noise = ((i * 7919) % 2001 - 1000) * 1e-6_x;
         points.push_back({t, Resistance(curve, t) + noise});
     }
     return points;

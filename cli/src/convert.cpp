@@ -21,8 +21,8 @@ bool IsWhole(double r0) noexcept {
 
 TWindow ResistanceWindow(const TCurve &curve) noexcept {
     if (curve.IsStandard()) {
-        return {static_cast<double>(curve.r0 * 185.0L / 1000.0L),
-                static_cast<double>(curve.r0 * 3905.0L / 1000.0L)};
+        return {static_cast<double>(curve.r0 * 185.0_x / 1000.0_x),
+                static_cast<double>(curve.r0 * 3905.0_x / 1000.0_x)};
     }
     return {static_cast<double>(Resistance(curve, kLowestTemperature)),
             static_cast<double>(Resistance(curve, kHighestTemperature))};

@@ -4,6 +4,14 @@
 
 #include <Eigen/Dense>
 
+#ifdef KELVARO_SOFT_EXTENDED
+namespace kelvaro {
+// The scalar functions Eigen looks up beside the software extended type.
+inline SoftExtended abs(SoftExtended x) noexcept { return Abs(x); }
+inline SoftExtended sqrt(SoftExtended x) noexcept { return Sqrt(x); }
+} // namespace kelvaro
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -17,7 +25,7 @@ using TVector = Eigen::Matrix<Extended, Eigen::Dynamic, 1>;
 
 // The columns are scaled to u = t / 100 so that each is of order 1 over the
 // conversion's range and the rank decision compares like with like.
-constexpr Extended kScale = 100.0L;
+constexpr Extended kScale = 100.0_x;
 
 // Samples of the deviation from IEC 60751 over the points' range, besides
 // the points' own temperatures.
@@ -31,7 +39,7 @@ std::string Plural(std::size_t n, const char *one, const char *many) {
 
 std::variant<TFit, std::string> FitCurve(std::span<const TCalibrationPoint> points) {
     const bool withC = std::any_of(points.begin(), points.end(),
-                                   [](const TCalibrationPoint &p) { return p.t < 0.0L; });
+                                   [](const TCalibrationPoint &p) { return p.t < 0.0_x; });
     const std::size_t unknowns = withC ? 4 : 3;
     const char *names = withC ? "R0, A, B and C" : "R0, A and B";
     if (points.size() < unknowns) {
@@ -49,16 +57,16 @@ std::variant<TFit, std::string> FitCurve(std::span<const TCalibrationPoint> poin
     TVector resistance(rows);
     for (Eigen::Index i = 0; i < rows; ++i) {
         const Extended u = points[static_cast<std::size_t>(i)].t / kScale;
-        design(i, 0) = 1.0L;
+        design(i, 0) = 1.0_x;
         design(i, 1) = u;
         design(i, 2) = u * u;
         if (withC) {
-            design(i, 3) = u < 0.0L ? (u - 1.0L) * u * u * u : 0.0L;
+            design(i, 3) = u < 0.0_x ? (u - 1.0_x) * u * u * u : 0.0_x;
         }
         resistance(i) = points[static_cast<std::size_t>(i)].r;
     }
     Eigen::ColPivHouseholderQR<TMatrix> qr(design);
-    qr.setThreshold(1e-15L);
+    qr.setThreshold(1e-15_x);
     if (temperatures.size() < unknowns || qr.rank() < static_cast<Eigen::Index>(unknowns)) {
         return "the points leave " + std::string(names) + " undetermined: they lie at " +
                Plural(temperatures.size(), "temperature", "different temperatures") +
@@ -66,7 +74,7 @@ std::variant<TFit, std::string> FitCurve(std::span<const TCalibrationPoint> poin
     }
     const TVector x = qr.solve(resistance);
     const Extended r0 = x(0);
-    if (!(r0 > 0.0L)) {
+    if (!(r0 > 0.0_x)) {
         return "the fitted R0 is not above 0 ohms: the points are not those of a platinum sensor";
     }
     TFit fit;
@@ -74,7 +82,7 @@ std::variant<TFit, std::string> FitCurve(std::span<const TCalibrationPoint> poin
     fit.curve.r0 = r0;
     fit.curve.k.a = x(1) / (r0 * kScale);
     fit.curve.k.b = x(2) / (r0 * kScale * kScale);
-    fit.curve.k.c = withC ? x(3) / (r0 * kScale * kScale * kScale * kScale) : 0.0L;
+    fit.curve.k.c = withC ? x(3) / (r0 * kScale * kScale * kScale * kScale) : 0.0_x;
     const auto [lowest, highest] = std::minmax_element(
         points.begin(), points.end(),
         [](const TCalibrationPoint &p, const TCalibrationPoint &q) { return p.t < q.t; });
@@ -94,13 +102,13 @@ TDeviation DeviationFromIec(const TCurve &curve, Extended lo, Extended hi) {
     const TCurve standard{curve.r0, kIec60751};
     // The IEC curve rises from absolute zero to far beyond the conversion's
     // range, so every resistance near the curve's has its temperature there.
-    constexpr Extended kLowest = -273.15L;
-    constexpr Extended kHighest = 3000.0L;
+    constexpr Extended kLowest = -273.15_x;
+    constexpr Extended kHighest = 3000.0_x;
     const auto deviation = [&](Extended t) {
         const Extended ratio = Resistance(curve, t) / standard.r0;
         return TemperatureForRatio(ratio, standard.k, kLowest, kHighest) - t;
     };
-    TDeviation result{0.0L, lo, std::nullopt};
+    TDeviation result{0.0_x, lo, std::nullopt};
     std::vector<std::pair<Extended, Extended>> samples; // t, deviation
     for (int i = 0; i <= kDeviationSamples; ++i) {
         const Extended t = i == kDeviationSamples ? hi : lo + (hi - lo) * i / kDeviationSamples;

@@ -121,8 +121,8 @@ void WriteFit(const TFit &fit, const std::vector<TCalibrationPoint> &points,
     for (std::size_t i = 0; i < points.size(); ++i) {
         rows.Field(texts[i].temperature);
         rows.Field(texts[i].resistance);
-        rows.Field(Fixed(fit.residualOhms[i] * 1000.0L, 3, separator));
-        rows.Field(Fixed(fit.residualCelsius[i] * 1000.0L, 3, separator));
+        rows.Field(Fixed(fit.residualOhms[i] * 1000.0_x, 3, separator));
+        rows.Field(Fixed(fit.residualCelsius[i] * 1000.0_x, 3, separator));
         rows.EndRow();
     }
     Extended lo = points.front().t;

@@ -49,9 +49,9 @@ std::string_view UnitSymbol(TUnit unit) noexcept {
 Extended ToCelsius(TUnit unit, Extended value) noexcept {
     switch (unit) {
     case TUnit::Fahrenheit:
-        return (value - 32.0L) * 5.0L / 9.0L;
+        return (value - 32.0_x) * 5.0_x / 9.0_x;
     case TUnit::Kelvin:
-        return value - 273.15L;
+        return value - 273.15_x;
     case TUnit::Celsius:
         break;
     }
@@ -61,9 +61,9 @@ Extended ToCelsius(TUnit unit, Extended value) noexcept {
 Extended FromCelsius(TUnit unit, Extended celsius) noexcept {
     switch (unit) {
     case TUnit::Fahrenheit:
-        return celsius * 9.0L / 5.0L + 32.0L;
+        return celsius * 9.0_x / 5.0_x + 32.0_x;
     case TUnit::Kelvin:
-        return celsius + 273.15L;
+        return celsius + 273.15_x;
     case TUnit::Celsius:
         break;
     }
@@ -71,7 +71,7 @@ Extended FromCelsius(TUnit unit, Extended celsius) noexcept {
 }
 
 Extended PerKelvin(TUnit unit) noexcept {
-    return unit == TUnit::Fahrenheit ? 1.8L : 1.0L;
+    return unit == TUnit::Fahrenheit ? 1.8_x : 1.0_x;
 }
 
 void AddOptions(CLI::App &command, TOptions &options, unsigned groups) {
@@ -169,7 +169,7 @@ TSettings Settle(const TOptions &options, TSeparators system) {
     settings.curve.r0 = options.type;
     if (!options.r0Text.empty()) {
         settings.curve.r0 = OptionNumber("--r0", options.r0Text, settings.format);
-        if (!(settings.curve.r0 > 0.0L && settings.curve.r0 <= kHighestR0)) {
+        if (!(settings.curve.r0 > 0.0_x && settings.curve.r0 <= kHighestR0)) {
             throw TUsageError{"--r0: must lie above 0 and at most 2147483647 ohms"};
         }
         // The window's routines take R0 as a double.
@@ -185,13 +185,13 @@ TSettings Settle(const TOptions &options, TSeparators system) {
         const Extended alpha = adb[0];
         const Extended delta = adb[1];
         const Extended beta = adb[2];
-        settings.curve.k = {alpha * (1.0L + delta / 100.0L), -alpha * delta / 1e4L,
-                            -alpha * beta / 1e8L};
+        settings.curve.k = {alpha * (1.0_x + delta / 100.0_x), -alpha * delta / 1e4_x,
+                            -alpha * beta / 1e8_x};
         settings.curveOption = "--cvd";
     }
     if (!options.leadText.empty()) {
         settings.lead = OptionNumber("--lead", options.leadText, settings.format);
-        if (!(settings.lead >= 0.0L) || settings.lead > 1e9L) {
+        if (!(settings.lead >= 0.0_x) || settings.lead > 1e9_x) {
             throw TUsageError{"--lead: must lie between 0 and 1e9 ohms"};
         }
     }
@@ -212,7 +212,7 @@ TReading ReadNumber(std::string_view text, NumberFormatSettings format) {
     // never NaN for one that is: a NaN fallback tells the two apart.
     const Extended value = TextToNumber(text, std::numeric_limits<Extended>::quiet_NaN(), format);
     if (IsNaN(value)) {
-        return {0.0L, "not a number"};
+        return {0.0_x, "not a number"};
     }
     try {
         // The value is kept in extended, nearer the decimal the user wrote;
@@ -220,7 +220,7 @@ TReading ReadNumber(std::string_view text, NumberFormatSettings format) {
         static_cast<void>(StoreDouble(value));
         return {value, {}};
     } catch (const FloatOverflow &) {
-        return {0.0L, "beyond the range of a double"};
+        return {0.0_x, "beyond the range of a double"};
     }
 }
 
@@ -297,12 +297,12 @@ std::string_view TResultText::Update(Extended value) {
     // while n stays below 2^40.
     constexpr std::int64_t kCachedBelow = std::int64_t{1} << 40;
     known_ = n < kCachedBelow && n > -kCachedBelow;
-    Extended scale = 1.0L;
+    Extended scale = 1.0_x;
     for (int i = 0; i < digits_; ++i) {
-        scale *= 10.0L;
+        scale *= 10.0_x;
     }
-    low_ = (static_cast<Extended>(n) - 0.499L) / scale;
-    high_ = (static_cast<Extended>(n) + 0.499L) / scale;
+    low_ = (static_cast<Extended>(n) - 0.499_x) / scale;
+    high_ = (static_cast<Extended>(n) + 0.499_x) / scale;
     return {buffer_, length_};
 }
 
@@ -311,8 +311,8 @@ int ResultWidth(std::string_view header, const TSettings &settings, Extended lar
     int width = 10;
     if (!settings.window) {
         int integerDigits = 1;
-        for (Extended limit = 10.0L; Abs(largest) >= limit && integerDigits < 40;
-             limit *= 10.0L) {
+        for (Extended limit = 10.0_x; Abs(largest) >= limit && integerDigits < 40;
+             limit *= 10.0_x) {
             ++integerDigits;
         }
         width = (signedValues ? 1 : 0) + integerDigits +

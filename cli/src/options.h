@@ -85,7 +85,7 @@ void AddOptions(CLI::App &command, TOptions &options, unsigned groups);
 struct TSettings {
     TCurve curve;
     std::string_view curveOption; // "--coef" or "--cvd" when given
-    Extended lead = 0.0L;
+    Extended lead = 0.0_x;
     TUnit unit = TUnit::Celsius;
     int digits = kDefaultDigits;
     bool digitsGiven = false;
@@ -103,7 +103,7 @@ void RequireRising(const TSettings &settings, Extended lo, Extended hi);
 
 // A text read as a number, or why it could not be.
 struct TReading {
-    Extended value = 0.0L;
+    Extended value = 0.0_x;
     std::string_view problem; // empty when the value is good
 };
 TReading ReadNumber(std::string_view text, NumberFormatSettings format);
@@ -154,8 +154,8 @@ private:
     double windowValue_ = 0.0;
     // Values strictly between these round to the number in buffer_, well
     // clear of the halfway points and their tolerance.
-    Extended low_ = 0.0L;
-    Extended high_ = 0.0L;
+    Extended low_ = 0.0_x;
+    Extended high_ = 0.0_x;
     bool known_ = false;
     char buffer_[kMaxNumberText];
     std::size_t length_ = 0;

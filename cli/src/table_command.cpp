@@ -67,7 +67,7 @@ public:
                    static_cast<Extended>(9 * kPowersOfTen[decimals_]);
         }
         }
-        return 0.0L;
+        return 0.0_x;
     }
 
 private:
@@ -106,7 +106,7 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
     const Extended from = OptionNumber("--from", options.fromText, settings.format);
     const Extended to = OptionNumber("--to", options.toText, settings.format);
     const Extended step = OptionNumber("--step", options.stepText, settings.format);
-    if (!(step > 0.0L && step <= kMaxStep)) {
+    if (!(step > 0.0_x && step <= kMaxStep)) {
         throw TUsageError{"--step: must lie above 0 and at most 10000"};
     }
     for (auto [option, value] : {std::pair{"--from", from}, {"--to", to}}) {
@@ -122,7 +122,7 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
         throw TUsageError{"--from, --to and --step may have at most 9 decimals"};
     }
     for (const Extended value : {from, to, step}) {
-        if (Abs(value) * static_cast<Extended>(kPowersOfTen[decimals]) >= 1e18L) {
+        if (Abs(value) * static_cast<Extended>(kPowersOfTen[decimals]) >= 1e18_x) {
             throw TUsageError{"--from, --to and --step: too large for their decimals"};
         }
     }
@@ -184,7 +184,7 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
     }
     if (cls) {
         columns.push_back(
-            {toleranceHeader, ResultWidth(toleranceHeader, settings, 100.0L, false), false});
+            {toleranceHeader, ResultWidth(toleranceHeader, settings, 100.0_x, false), false});
         columns.push_back(
             {"tol_ohm", ResultWidth("tol_ohm", settings, largestOhm / 10, false), false});
         columns.push_back({"valid", 9, true});

@@ -47,19 +47,20 @@ bool TOutBuffer::Flush() {
 namespace {
 
 // Powers of ten 10^0 ... 10^18, each exact in extended.
-constexpr Extended kPowerOfTen[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
-                                    1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
-                                    1e14L, 1e15L, 1e16L, 1e17L, 1e18L};
+constexpr Extended kPowerOfTen[] = {1e0_x,  1e1_x,  1e2_x,  1e3_x,  1e4_x,  1e5_x,  1e6_x,
+                                    1e7_x,  1e8_x,  1e9_x,  1e10_x, 1e11_x, 1e12_x, 1e13_x,
+                                    1e14_x, 1e15_x, 1e16_x, 1e17_x, 1e18_x};
 
 // Digits rounded from the exact binary value, for values the integer path
 // cannot hold; the separator and the sign of zero as WriteRounded's.
 std::size_t WriteBinaryValue(Extended value, int decimals, char separator, char *out) {
     char text[kMaxNumberText];
     std::to_chars_result result{};
-    if (IsFinite(value) && Abs(value) < 1e40L) {
-        result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (IsFinite(value) && Abs(value) < 1e40_x) {
+        result = std::to_chars(text, text + sizeof text, ToLongDouble(value), std::chars_format::fixed,
+                               decimals);
     } else {
-        result = std::to_chars(text, text + sizeof text, value);
+        result = std::to_chars(text, text + sizeof text, ToLongDouble(value));
     }
     const std::size_t length = static_cast<std::size_t>(result.ptr - text);
     std::size_t from = 0;
@@ -78,7 +79,7 @@ std::size_t WriteBinaryValue(Extended value, int decimals, char separator, char 
 
 bool RoundedScaled(Extended value, int decimals, std::int64_t &n) noexcept {
     const Extended scaled = Abs(value) * kPowerOfTen[std::clamp(decimals, 0, 18)];
-    constexpr Extended kKnownFraction = 0x1p52L;
+    constexpr Extended kKnownFraction = 0x1p52;
     if (!(scaled < kKnownFraction)) { // NaN too
         return false;
     }
@@ -86,7 +87,7 @@ bool RoundedScaled(Extended value, int decimals, std::int64_t &n) noexcept {
     // tolerance below one half; both steps are exact in extended.
     auto k = static_cast<std::int64_t>(RoundToInt64(scaled));
     const Extended rest = scaled - static_cast<Extended>(k);
-    if (rest >= 0.5L - scaled * 0x1p-56L) {
+    if (rest >= 0.5_x - scaled * 0x1p-56) {
         ++k;
     }
     n = value < 0 ? -k : k;

@@ -6,7 +6,6 @@
 #include "kelvaro/extended.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 namespace kelvaro::numtext {
@@ -21,23 +20,13 @@ struct ExtendedBits {
 inline constexpr int kExtendedBias = 16383;
 
 inline ExtendedBits BitsOf(Extended value) noexcept {
-    ExtendedBits bits;
-    unsigned char bytes[sizeof(Extended)];
-    std::memcpy(bytes, &value, sizeof bytes);
-    std::memcpy(&bits.significand, bytes, 8);
-    std::memcpy(&bits.signAndExponent, bytes + 8, 2);
-    return bits;
+    return {SignificandOf(value), SignAndExponentOf(value)};
 }
 
-// The extended value of these bits, written as the bytes of the format: no
-// x87 operation is involved, so no flag is raised.
+// The extended value of these bits, written as the bits of the format: no
+// arithmetic is involved, so no flag is raised.
 inline Extended FromBits(std::uint64_t significand, std::uint16_t signAndExponent) noexcept {
-    unsigned char bytes[sizeof(Extended)] = {};
-    std::memcpy(bytes, &significand, 8);
-    std::memcpy(bytes + 8, &signAndExponent, 2);
-    Extended value;
-    std::memcpy(&value, bytes, sizeof bytes);
-    return value;
+    return ExtendedFromBits(significand, signAndExponent);
 }
 
 // A decimal text that follows the grammar of TextToNumber, taken apart.

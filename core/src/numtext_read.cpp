@@ -8,20 +8,38 @@ namespace kelvaro {
 
 namespace {
 
+#ifdef KELVARO_SOFT_EXTENDED
+
+// The software extended arithmetic runs on integers alone: it neither
+// depends on the processor's floating-point control state nor raises an
+// exception flag, so the caller's state holds through the reader untouched.
+class ReaderFloatState {
+public:
+    ReaderFloatState() noexcept {} // NOLINT: a scope, like the x87 form
+    ReaderFloatState(const ReaderFloatState &) = delete;
+    ReaderFloatState &operator=(const ReaderFloatState &) = delete;
+};
+
+#else
+
 // x87 control word of the reader: every exception masked, 64-bit
 // significand, rounding to nearest. The SSE unit is set likewise (the
 // arithmetic does not use it, but a compiler might).
 constexpr std::uint16_t kReaderX87Control = kFpuControl;
+#ifdef __SSE__
 constexpr std::uint32_t kReaderMxcsr = 0x1F80;
+#endif
 
 // Low byte of the x87 status word: the six exception flags, the stack fault
 // flag and the error summary. The high byte (condition codes, stack top)
 // belongs to the current register stack and is never restored.
 constexpr std::uint16_t kX87StatusFlags = 0x00FF;
 
+#ifdef __SSE__
 // The six exception flags of the SSE control and status register; the rest
 // of it is control.
 constexpr std::uint32_t kMxcsrFlags = 0x003F;
+#endif
 
 // Switches to the reader's floating-point state and restores the caller's
 // control words and exception flags when it goes out of scope, so that
@@ -42,9 +60,8 @@ class ReaderFloatState {
 public:
     ReaderFloatState() noexcept {
         asm volatile("fnstcw %0\n\t"
-                     "fnstsw %1\n\t"
-                     "stmxcsr %2"
-                     : "=m"(x87Control_), "=m"(x87Status_), "=m"(mxcsr_)
+                     "fnstsw %1"
+                     : "=m"(x87Control_), "=m"(x87Status_)
                      :
                      : "memory");
         if (x87Control_ != kReaderX87Control) {
@@ -55,22 +72,24 @@ public:
                          : "m"(kReaderX87Control)
                          : "memory");
         }
+#ifdef __SSE__
+        asm volatile("stmxcsr %0" : "=m"(mxcsr_) : : "memory");
         if ((mxcsr_ & ~kMxcsrFlags) != kReaderMxcsr) {
             asm volatile("ldmxcsr %0" : : "m"(kReaderMxcsr) : "memory");
         }
+#endif
     }
 
     ~ReaderFloatState() {
         std::uint16_t status;
+        asm volatile("fnstsw %0" : "=m"(status) : : "memory");
+#ifdef __SSE__
         std::uint32_t mxcsr;
-        asm volatile("fnstsw %0\n\t"
-                     "stmxcsr %1"
-                     : "=m"(status), "=m"(mxcsr)
-                     :
-                     : "memory");
+        asm volatile("stmxcsr %0" : "=m"(mxcsr) : : "memory");
         if (mxcsr != mxcsr_) {
             asm volatile("ldmxcsr %0" : : "m"(mxcsr_) : "memory");
         }
+#endif
         const std::uint16_t flags = x87Status_ & kX87StatusFlags;
         if (switchedX87_ || (status & kX87StatusFlags) != flags) {
             if (!switchedX87_ && flags == 0) {
@@ -89,7 +108,7 @@ private:
     // One asm statement from fnstenv to fldenv: the image must hold the
     // register tags of the moment it is loaded, so no code the compiler
     // generates (a spill of a result held in a register) may come between.
-    // The image is 28 bytes in 64-bit mode, with the control word at offset
+    // The image is 28 bytes in 32- and 64-bit mode, with the control word at offset
     // 0 and the status word at offset 4; the high byte of the status word
     // (condition codes, stack top) stays as it is.
     void RestoreX87Environment(std::uint16_t flags) const noexcept {
@@ -110,9 +129,13 @@ private:
 
     std::uint16_t x87Control_ = 0;
     std::uint16_t x87Status_ = 0;
+#ifdef __SSE__
     std::uint32_t mxcsr_ = 0;
+#endif
     bool switchedX87_ = false;
 };
+
+#endif
 
 } // namespace
 

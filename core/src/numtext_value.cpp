@@ -4,7 +4,9 @@
 // before the switch or after the restore.
 #include "numtext_internal.h"
 
-#include <cmath>
+#include "kelvaro/wide_integer.h"
+
+#include <bit>
 
 namespace kelvaro::numtext {
 
@@ -14,7 +16,7 @@ namespace {
 // overflowed, since infinity stays infinite.
 Extended AppendDigits(Extended v, std::string_view digits) noexcept {
     for (const char c : digits) {
-        v = v * 10.0L + static_cast<Extended>(c - '0');
+        v = v * 10 + static_cast<Extended>(c - '0');
         if (IsInf(v)) {
             break;
         }
@@ -22,34 +24,28 @@ Extended AppendDigits(Extended v, std::string_view digits) noexcept {
     return v;
 }
 
-// The 128-bit integer of GCC and Clang on x86-64, for exact products and
-// quotients of 64-bit values.
-__extension__ typedef unsigned __int128 Wide;
-
 constexpr std::size_t kExactDigits = 19; // 10^19 - 1 < 2^64
 constexpr std::int64_t kExactScale = 18; // 10^18 < 2^60
 
 // x * 2^exponent as an extended value, x a 64-bit significand with its top
-// bit set. Built from the bits, so no x87 operation (and no flag) is
-// involved.
+// bit set. Built from the bits, so no floating-point operation (and no flag)
+// is involved.
 Extended MakeExtended(std::uint64_t x, int exponent) noexcept {
     return FromBits(x, static_cast<std::uint16_t>(exponent + 63 + kExtendedBias));
 }
 
-// q * 2^exponent rounded to nearest, ties to even, where `remainder` out of
-// `whole` is the part below q's last bit (2 * remainder against whole).
-Extended RoundToExtended(std::uint64_t q, int exponent, Wide twiceRemainder, Wide whole) noexcept {
-    if (twiceRemainder > whole || (twiceRemainder == whole && (q & 1) != 0)) {
-        if (++q == 0) {
-            q = std::uint64_t{1} << 63;
-            ++exponent;
-        }
+// q * 2^exponent, rounded up to the next q when `roundUp`; a carry out of
+// the 64 bits moves into the exponent.
+Extended RoundedExtended(std::uint64_t q, int exponent, bool roundUp) noexcept {
+    if (roundUp && ++q == 0) {
+        q = std::uint64_t{1} << 63;
+        ++exponent;
     }
     return MakeExtended(q, exponent);
 }
 
 int BitLength(std::uint64_t x) noexcept {
-    return 64 - __builtin_clzll(x);
+    return static_cast<int>(std::bit_width(x));
 }
 
 } // namespace
@@ -68,7 +64,7 @@ bool ExactDecimalMagnitude(const DecimalText &parts, Extended &magnitude) noexce
         }
     }
     if (v == 0) {
-        magnitude = 0.0L;
+        magnitude = 0;
         return true;
     }
     std::uint64_t power = 1;
@@ -76,21 +72,21 @@ bool ExactDecimalMagnitude(const DecimalText &parts, Extended &magnitude) noexce
         power *= 10;
     }
     if (scale >= 0) {
-        // v * 10^s, exact in 124 bits; keep the top 64 and round by the rest.
-        const Wide product = static_cast<Wide>(v) * power;
-        const auto high = static_cast<std::uint64_t>(product >> 64);
+        // v * 10^s, exact in 124 bits; keep the top 64 and round by the rest,
+        // ties to even.
+        const wide::Wide product = wide::Multiply(v, power);
         const int length =
-            high != 0 ? 64 + BitLength(high) : BitLength(static_cast<std::uint64_t>(product));
+            product.high != 0 ? 64 + BitLength(product.high) : BitLength(product.low);
         if (length <= 64) {
-            const auto exact = static_cast<std::uint64_t>(product);
             const int shift = 64 - length;
-            magnitude = MakeExtended(exact << shift, -shift);
+            magnitude = MakeExtended(product.low << shift, -shift);
             return true;
         }
-        const int drop = length - 64;
-        const Wide below = product & ((static_cast<Wide>(1) << drop) - 1);
-        magnitude = RoundToExtended(static_cast<std::uint64_t>(product >> drop), drop, below << 1,
-                                    static_cast<Wide>(1) << drop);
+        const int drop = length - 64; // 1 ... 60
+        const std::uint64_t q = (product.high << (64 - drop)) | (product.low >> drop);
+        const std::uint64_t below = product.low & ((std::uint64_t{1} << drop) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+        magnitude = RoundedExtended(q, drop, below > half || (below == half && (q & 1) != 0));
         return true;
     }
     // v / 10^-s: v shifted left so that the quotient has exactly 64 bits
@@ -99,25 +95,24 @@ bool ExactDecimalMagnitude(const DecimalText &parts, Extended &magnitude) noexce
     std::uint64_t q = 0;
     std::uint64_t r = 0;
     for (;;) {
-        const Wide dividend = static_cast<Wide>(v) << shift;
-        const auto dividendHigh = static_cast<std::uint64_t>(dividend >> 64);
-        const auto dividendLow = static_cast<std::uint64_t>(dividend);
-        // dividendHigh < power, so the quotient fits in 64 bits.
-        asm("divq %[divisor]"
-            : "=a"(q), "=d"(r)
-            : "a"(dividendLow), "d"(dividendHigh), [divisor] "r"(power)
-            : "cc");
+        const std::uint64_t high = shift >= 64 ? v << (shift - 64)
+                                   : shift == 0 ? 0
+                                                : v >> (64 - shift);
+        const std::uint64_t low = shift >= 64 ? 0 : v << shift;
+        // high < power, so the quotient fits in 64 bits.
+        q = wide::Divide(high, low, power, r);
         if ((q >> 63) != 0) {
             break;
         }
         ++shift;
     }
-    magnitude = RoundToExtended(q, -shift, static_cast<Wide>(r) << 1, power);
+    // 2r against 10^-s, ties to even; r < 10^-s, so power - r does not wrap.
+    magnitude = RoundedExtended(q, -shift, r > power - r || (r == power - r && (q & 1) != 0));
     return true;
 }
 
 bool DecimalMagnitude(const DecimalText &parts, Extended &magnitude) noexcept {
-    Extended v = AppendDigits(0.0L, parts.integerDigits);
+    Extended v = AppendDigits(0, parts.integerDigits);
     v = AppendDigits(v, parts.fractionDigits);
     if (IsInf(v)) {
         return false;

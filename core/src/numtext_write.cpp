@@ -198,7 +198,7 @@ DecimalForm ToDecimalForm(Extended value) noexcept {
         digits = ScaledInteger(m.value, kFormDigits - exponent);
     }
     if (digits >= kBeyond18Digits) {
-        digits = RoundToInt64(static_cast<Extended>(digits) / 10.0L);
+        digits = RoundToInt64(static_cast<Extended>(digits) / 10.0_x);
         ++exponent;
     }
     form.exponent = static_cast<std::int16_t>(exponent);

@@ -11,7 +11,7 @@ namespace {
 constexpr Extended kA = kIec60751.a;
 constexpr Extended kB = kIec60751.b;
 
-constexpr Extended kCorrectionDivisor = 4.86e7L;
+constexpr Extended kCorrectionDivisor = 4.86e7_x;
 
 struct Window {
     double lowest;
@@ -39,8 +39,8 @@ constexpr bool WindowFor(std::int32_t r0, Window &window) noexcept {
 // x^y as exp(y · ln x) in extended precision; 0 for x = 0. x is never
 // negative here.
 Extended PowerOf(Extended x, Extended y) noexcept {
-    if (x == 0.0L) {
-        return 0.0L;
+    if (x == 0.0_x) {
+        return 0.0_x;
     }
     return Exp(y * Log(x));
 }
@@ -55,19 +55,19 @@ bool InTemperatureRange(double t) noexcept {
 
 Extended ResistanceRatio(Extended t, const CvdCoefficients &k) noexcept {
     const Extended t2 = t * t;
-    const Extended q = (k.b * t2) + ((k.a * t) + 1.0L);
-    if (t >= 0.0L) {
+    const Extended q = (k.b * t2) + ((k.a * t) + 1.0_x);
+    if (t >= 0.0_x) {
         return q;
     }
     const Extended t3 = t * (t * t);
-    return (t3 * ((t - 100.0L) * k.c)) + q;
+    return (t3 * ((t - 100.0_x) * k.c)) + q;
 }
 
 double RoundToHundredths(double r) noexcept {
     // A double times 100 always fits the 64-bit significand: this is exact.
-    const Extended hundredths = static_cast<Extended>(r) * 100.0L;
+    const Extended hundredths = static_cast<Extended>(r) * 100.0_x;
     const std::int64_t k = RoundToInt64(hundredths);
-    return static_cast<double>(static_cast<Extended>(k) / 100.0L);
+    return static_cast<double>(static_cast<Extended>(k) / 100.0_x);
 }
 
 double TempToOhm(std::int32_t r0, double t) noexcept {
@@ -83,12 +83,12 @@ double SolveTempFor(double r0Value, double r) noexcept {
     // so a whole R0 gives the results of the integer products.
     const Extended r0 = r0Value;
     const Extended a = r0 * kA;
-    const Extended d = (a * a) - ((r0 - static_cast<Extended>(r)) * ((4.0L * r0) * kB));
-    const Extended s = PowerOf(d, 0.5L);
-    double t = static_cast<double>((s + (-r0 * kA)) / ((2.0L * r0) * kB));
+    const Extended d = (a * a) - ((r0 - static_cast<Extended>(r)) * ((4.0_x * r0) * kB));
+    const Extended s = PowerOf(d, 0.5_x);
+    double t = static_cast<double>((s + (-r0 * kA)) / ((2.0_x * r0) * kB));
     if (r0 > static_cast<Extended>(r)) {
         const Extended magnitude = Abs(static_cast<Extended>(t));
-        t = static_cast<double>((PowerOf(magnitude, 3.5L) / kCorrectionDivisor) +
+        t = static_cast<double>((PowerOf(magnitude, 3.5_x) / kCorrectionDivisor) +
                                 static_cast<Extended>(t));
     }
     return t;

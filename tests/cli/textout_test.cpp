@@ -9,6 +9,8 @@
 
 namespace {
 
+using kelvaro::operator""_x;
+
 using namespace kelvaro::cli;
 
 std::string Rounded(kelvaro::Extended value, int decimals, char separator = '.') {
@@ -29,22 +31,22 @@ TEST(WriteRounded, RoundsHalfAwayFromZeroAndDropsTheSignOfZero) {
         const char *expected;
     };
     const Row rows[] = {
-        {18.520080128L, 3, '.', "18.520"},
-        {18.520080128L, 3, ',', "18,520"},
-        {390.48110L, 0, '.', "390"},
-        {-200.0L, 6, '.', "-200.000000"},
-        {-1e-15L, 2, '.', "0.00"},
-        {-0.004L, 2, '.', "0.00"},
-        {-0.0L, 1, '.', "0.0"},
-        {0.125L, 2, '.', "0.13"}, // exactly halfway: away from zero
-        {-0.125L, 2, '.', "-0.13"},
-        {0.375L, 2, '.', "0.38"},
-        {1831.875L, 2, '.', "1831.88"},
-        {2.5L, 0, '.', "3"},
-        {0.12499999999L, 2, '.', "0.12"},
-        {109.7345625L, 4, '.', "109.7346"},
-        {1e-9L, 18, '.', "0.000000001000000000"},
-        {3905.125L, 17, '.', "3905.12500000000000000"}, // beyond the integer path
+        {18.520080128_x, 3, '.', "18.520"},
+        {18.520080128_x, 3, ',', "18,520"},
+        {390.48110_x, 0, '.', "390"},
+        {-200.0_x, 6, '.', "-200.000000"},
+        {-1e-15_x, 2, '.', "0.00"},
+        {-0.004_x, 2, '.', "0.00"},
+        {-0.0_x, 1, '.', "0.0"},
+        {0.125_x, 2, '.', "0.13"}, // exactly halfway: away from zero
+        {-0.125_x, 2, '.', "-0.13"},
+        {0.375_x, 2, '.', "0.38"},
+        {1831.875_x, 2, '.', "1831.88"},
+        {2.5_x, 0, '.', "3"},
+        {0.12499999999_x, 2, '.', "0.12"},
+        {109.7345625_x, 4, '.', "109.7346"},
+        {1e-9_x, 18, '.', "0.000000001000000000"},
+        {3905.125_x, 17, '.', "3905.12500000000000000"}, // beyond the integer path
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.expected);
@@ -56,18 +58,18 @@ TEST(WriteRounded, RoundsHalfAwayFromZeroAndDropsTheSignOfZero) {
 // place to either side; both sides count as the halfway point, a value a
 // little further away does not.
 TEST(WriteRounded, TakesTheNearestBinaryValuesOfAHalfwayPointAsHalfway) {
-    const kelvaro::Extended tie = 1077.935L; // not exact in binary
+    const kelvaro::Extended tie = 1077.935_x; // not exact in binary
     for (int ulps = -8; ulps <= 8; ++ulps) {
         kelvaro::Extended value = tie;
         for (int i = 0; i < std::abs(ulps); ++i) {
-            value = std::nextafter(value, ulps < 0 ? 0.0L : 1e4L);
+            value = kelvaro::NextAfter(value, ulps < 0 ? 0.0_x : 1e4_x);
         }
         SCOPED_TRACE(ulps);
         EXPECT_EQ(Rounded(value, 2), "1077.94");
         EXPECT_EQ(Rounded(-value, 2), "-1077.94");
     }
-    EXPECT_EQ(Rounded(1077.935L - 1e-12L, 2), "1077.93");
-    EXPECT_EQ(Rounded(0.5L - 1e-15L, 0), "0");
+    EXPECT_EQ(Rounded(1077.935_x - 1e-12_x, 2), "1077.93");
+    EXPECT_EQ(Rounded(0.5_x - 1e-15_x, 0), "0");
 }
 
 TEST(WriteScaled, PlacesTheSeparatorAndLeadingZeros) {

@@ -11,6 +11,8 @@
 
 namespace {
 
+using kelvaro::operator""_x;
+
 using kelvaro::CvdCoefficients;
 using kelvaro::Extended;
 using kelvaro::kIec60751;
@@ -24,15 +26,15 @@ TEST(RisesOver, AcceptsRealCurvesAndRefusesThoseThatTurn) {
         bool rises;
     };
     const Row rows[] = {
-        {"IEC 60751", kIec60751, -200.1L, 850.1L, true},
-        {"0.00392", {3.9787e-3L, -5.8686e-7L, -4.167e-12L}, -200.1L, 850.1L, true},
-        {"falling", {-3.9083e-3L, 0, 0}, 0, 1, false},
+        {"IEC 60751", kIec60751, -200.1_x, 850.1_x, true},
+        {"0.00392", {3.9787e-3_x, -5.8686e-7_x, -4.167e-12_x}, -200.1_x, 850.1_x, true},
+        {"falling", {-3.9083e-3_x, 0, 0}, 0, 1, false},
         {"flat", {0, 0, 0}, 0, 1, false},
-        {"turns at 651 °C", {3.9083e-3L, -3e-6L, 0}, -200.1L, 850.1L, false},
-        {"below its turn", {3.9083e-3L, -3e-6L, 0}, 0, 600, true},
-        {"ends given the other way", {3.9083e-3L, -3e-6L, 0}, 600, 0, true},
-        {"C turns it below 0", {3.9083e-3L, -5.775e-7L, 1e-9L}, -200, 0, false},
-        {"but not near 0", {3.9083e-3L, -5.775e-7L, 1e-9L}, -50, 10, true},
+        {"turns at 651 °C", {3.9083e-3_x, -3e-6_x, 0}, -200.1_x, 850.1_x, false},
+        {"below its turn", {3.9083e-3_x, -3e-6_x, 0}, 0, 600, true},
+        {"ends given the other way", {3.9083e-3_x, -3e-6_x, 0}, 600, 0, true},
+        {"C turns it below 0", {3.9083e-3_x, -5.775e-7_x, 1e-9_x}, -200, 0, false},
+        {"but not near 0", {3.9083e-3_x, -5.775e-7_x, 1e-9_x}, -50, 10, true},
         {"NaN", {NAN, 0, 0}, 0, 1, false},
     };
     for (const Row &row : rows) {
@@ -52,14 +54,14 @@ TEST(RisesOver, AgreesWithTheSampledSlope) {
         const CvdCoefficients k{a(random), b(random), c(random)};
         Extended lowest = 1;
         for (int j = 0; j <= 4000; ++j) {
-            lowest = std::min(lowest, kelvaro::RatioSlope(-200.0L + j * 0.2625L, k));
+            lowest = std::min(lowest, kelvaro::RatioSlope(-200.0_x + j * 0.2625_x, k));
         }
         const bool rises = kelvaro::RisesOver(k, -200, 850);
         refused += rises ? 0 : 1;
         if (lowest <= 0) {
             EXPECT_FALSE(rises) << k.a << ' ' << k.b << ' ' << k.c;
         } else if (!rises) {
-            EXPECT_LT(lowest, 1e-6L) << k.a << ' ' << k.b << ' ' << k.c;
+            EXPECT_LT(lowest, 1e-6_x) << k.a << ' ' << k.b << ' ' << k.c;
         }
     }
     EXPECT_GT(refused, 300);
@@ -68,9 +70,9 @@ TEST(RisesOver, AgreesWithTheSampledSlope) {
 
 TEST(TemperatureForRatio, InvertsEveryRisingCurveToANanokelvin) {
     const CvdCoefficients curves[] = {kIec60751,
-                                      {3.9787e-3L, -5.8686e-7L, -4.167e-12L},
-                                      {3.9083e-3L, -3e-6L, 0},
-                                      {3.9083e-3L, -5.775e-7L, 1e-9L}};
+                                      {3.9787e-3_x, -5.8686e-7_x, -4.167e-12_x},
+                                      {3.9083e-3_x, -3e-6_x, 0},
+                                      {3.9083e-3_x, -5.775e-7_x, 1e-9_x}};
     for (const CvdCoefficients &k : curves) {
         // The range where the curve rises: from -200 °C, or from -50 °C for
         // the one that turns below.
@@ -78,14 +80,14 @@ TEST(TemperatureForRatio, InvertsEveryRisingCurveToANanokelvin) {
         ASSERT_TRUE(kelvaro::RisesOver(k, lo, 600));
         Extended worst = 0;
         for (int i = static_cast<int>(lo) * 10; i <= 6000; ++i) {
-            const Extended t = i / 10.0L;
+            const Extended t = i / 10.0_x;
             const Extended ratio = kelvaro::ResistanceRatio(t, k);
-            worst = std::max(worst, std::fabs(kelvaro::TemperatureForRatio(ratio, k, lo, 600) - t));
+            worst = std::max(worst, kelvaro::Abs(kelvaro::TemperatureForRatio(ratio, k, lo, 600) - t));
         }
-        EXPECT_LT(worst, 1e-12L) << k.a << ' ' << k.b << ' ' << k.c;
+        EXPECT_LT(worst, 1e-12_x) << k.a << ' ' << k.b << ' ' << k.c;
     }
     // At and beyond the ends: the ends themselves.
-    EXPECT_EQ(kelvaro::TemperatureForRatio(0.1L, kIec60751, -200, 850), -200);
+    EXPECT_EQ(kelvaro::TemperatureForRatio(0.1_x, kIec60751, -200, 850), -200);
     EXPECT_EQ(kelvaro::TemperatureForRatio(kelvaro::ResistanceRatio(850), kIec60751, -200, 850),
               850);
     EXPECT_EQ(kelvaro::TemperatureForRatio(9, kIec60751, -200, 850), 850);

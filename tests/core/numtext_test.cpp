@@ -28,6 +28,8 @@
 
 namespace {
 
+using kelvaro::operator""_x;
+
 using kelvaro::DecimalForm;
 using kelvaro::Extended;
 using kelvaro::FloatOverflow;
@@ -43,7 +45,7 @@ constexpr Extended kInf = std::numeric_limits<Extended>::infinity();
 constexpr Extended kNaN = std::numeric_limits<Extended>::quiet_NaN();
 
 // A fallback no valid text in these tests reads as.
-constexpr Extended kFallback = -7777.25L;
+constexpr Extended kFallback = -7777.25_x;
 constexpr std::int32_t kIntFallback = -7777;
 
 // The default format: "." as the decimal separator.
@@ -74,6 +76,19 @@ std::string Shown(const std::string &text) {
     }
     return shown.size() > 80 ? shown.substr(0, 60) + "...(" + std::to_string(text.size()) + ")"
                              : shown + "\"";
+}
+
+// A long double of the x87 format as an Extended: the same value.
+Extended FromLongDouble(long double value) {
+    if constexpr (kelvaro::kSoftExtended) {
+        int exponent = 0;
+        const long double fraction = frexpl(fabsl(value), &exponent); // in [0.5, 1)
+        const auto significand = static_cast<std::uint64_t>(ldexpl(fraction, 64));
+        const Extended magnitude = kelvaro::TimesPowerOfTwo(significand, exponent - 64);
+        return std::signbit(value) ? -magnitude : magnitude;
+    } else {
+        return static_cast<Extended>(value);
+    }
 }
 
 // The extended value nearest 10^n, from exact big-integer arithmetic.
@@ -115,7 +130,7 @@ Extended NearestPowerOfTen(int n) {
             ++shift;
         }
     }
-    return std::ldexp(static_cast<Extended>(top), shift);
+    return kelvaro::TimesPowerOfTwo(static_cast<Extended>(top), shift);
 }
 
 // ---------------------------------------------------------------- format
@@ -159,42 +174,42 @@ const std::vector<NumberRow> &AcceptedNumbers() {
         {"1e", 1},
         {"1e+", 1},
         {"1e-", 1},
-        {"1E-2", 0.01L},
-        {"  -1.5e-3  ", -1.5e-3L},
+        {"1E-2", 0.01_x},
+        {"  -1.5e-3  ", -1.5e-3_x},
         {".e5", 0},
         {".", 0},
         {"+.", 0},
-        {"-.", -0.0L},
-        {".5", 0.5L},
+        {"-.", -0.0_x},
+        {".5", 0.5_x},
         {"5.", 5},
-        {"-.5", -0.5L},
-        {"109.73", 109.73L},
-        {"1097.35", 1097.35L},
+        {"-.5", -0.5_x},
+        {"109.73", 109.73_x},
+        {"1097.35", 1097.35_x},
         {"0", 0},
-        {"-0", -0.0L},
-        {"-0.000e7", -0.0L},
-        {"007.50", 7.5L},
+        {"-0", -0.0_x},
+        {"-0.000e7", -0.0_x},
+        {"007.50", 7.5_x},
         // Exponent digits: leading zeros never reach the bound of 500.
-        {"1e00000005", 1e5L},
-        {"1e0500", 0xf9b2ff649b8695d7p+1597L},
+        {"1e00000005", 1e5_x},
+        {"1e0500", 0xf9b2ff649b8695d7p+1597_x},
         // 20 digits below 2^64 are exact.
-        {"12345678901234567890", 12345678901234567890.0L},
+        {"12345678901234567890", 12345678901234567890.0_x},
         // Each digit is rounded on its own: correct rounding would give
-        // 0xf7c9d33869688af7p+9L.
-        {"9141777631706690743915", 0xf7c9d33869688af8p+9L},
+        // 0xf7c9d33869688af7p+9_x.
+        {"9141777631706690743915", 0xf7c9d33869688af8p+9_x},
         // 10^600 = 10^24 * 10^64 * 10^512 in three rounded steps; correct
         // rounding would give another value.
-        {"1e600", 0x8eb39714297efb27p+1930L},
+        {"1e600", 0x8eb39714297efb27p+1930_x},
         // Underflow is no error: a subnormal, or zero.
-        {"1e-400", 0x95fe7e07c91efafap-1392L},
-        {"1e-4940", 0xcc64f1cc40000000p-16474L},
+        {"1e-400", 0x95fe7e07c91efafap-1392_x},
+        {"1e-4940", 0xcc64f1cc40000000p-16474_x},
         {"1e-4999", 0},
-        {"-1e-4999", -0.0L},
+        {"-1e-4999", -0.0_x},
         // The scale counts fraction digits: 4000 zeros and a 1, times 10^4001.
         {std::string("0.") + std::string(4000, '0') + "1e4001", 1},
         // A scale of -5120 or beyond gives zero.
         {std::string("0.") + std::string(5200, '0') + "1", 0},
-        {std::string("-") + std::string(5000, '0') + "." + std::string(5000, '0') + "1", -0.0L},
+        {std::string("-") + std::string(5000, '0') + "." + std::string(5000, '0') + "1", -0.0_x},
     };
     return rows;
 }
@@ -207,7 +222,7 @@ TEST(TextToNumber, AcceptsTheTableWithEitherSeparator) {
             SCOPED_TRACE(Shown(text));
             const Extended value = TextToNumber(text, kFallback, format);
             EXPECT_EQ(value, row.expected);
-            EXPECT_EQ(std::signbit(value), std::signbit(row.expected));
+            EXPECT_EQ(kelvaro::SignBit(value), kelvaro::SignBit(row.expected));
         }
     }
 }
@@ -284,9 +299,9 @@ TEST(TextToNumber, AcceptsOnlyTheCurrentSeparator) {
         Extended expected;
     };
     const Row rows[] = {
-        {',', "109,73", 109.73L},    {',', "109.73", kFallback},  {',', "1.000,5", kFallback},
+        {',', "109,73", 109.73_x},    {',', "109.73", kFallback},  {',', "1.000,5", kFallback},
         {',', "1,000,5", kFallback}, {'.', "1,000.5", kFallback}, {'.', "1,5", kFallback},
-        {'.', "1,000", kFallback},   {'\'', "2'5", 2.5L},         {'\'', "2.5", kFallback},
+        {'.', "1,000", kFallback},   {'\'', "2'5", 2.5_x},         {'\'', "2.5", kFallback},
     };
     for (const Row &row : rows) {
         const NumberFormatSettings format{row.separator};
@@ -316,6 +331,9 @@ TEST(TextToNumber, UsesThePowersOfTenNearestTheTruePowers) {
 // With at most 19 significant digits (exact) and |scale| <= 27 (an exact
 // power), the reading rule rounds once and must agree with strtold.
 TEST(TextToNumber, AgreesWithCorrectRoundingWhereOneRoundingSuffices) {
+    if (LDBL_MANT_DIG != 64) {
+        GTEST_SKIP() << "the C library's long double is not the x87 format";
+    }
     const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     ASSERT_NE(cLocale, static_cast<locale_t>(nullptr));
     std::mt19937_64 random(20260315);
@@ -337,7 +355,7 @@ TEST(TextToNumber, AgreesWithCorrectRoundingWhereOneRoundingSuffices) {
         }
         std::string text = std::string(below(2) != 0 ? "-" : "") + digits.substr(0, point) + "." +
                            digits.substr(point) + "e" + std::to_string(exponent);
-        const Extended expected = strtold_l(text.c_str(), nullptr, cLocale);
+        const Extended expected = FromLongDouble(strtold_l(text.c_str(), nullptr, cLocale));
         for (const char separator : {'.', ','}) {
             const NumberFormatSettings format{separator};
             const std::string local = WithSeparator(text, separator);
@@ -349,6 +367,8 @@ TEST(TextToNumber, AgreesWithCorrectRoundingWhereOneRoundingSuffices) {
 }
 
 // --------------------------------------------- the reader's floating state
+
+#if defined(__x86_64__)
 
 std::uint16_t X87Status() {
     std::uint16_t status = 0;
@@ -394,8 +414,8 @@ TEST(TextToNumber, RunsInItsOwnFloatingStateAndRestoresTheCallers) {
         std::fesetround(FE_UPWARD);
         SetX87Control(kCallerControl);
         asm volatile("fnclex");
-        volatile Extended one = 1, three = 3;
-        volatile Extended third = one / three; // raises the precision flag
+        volatile long double one = 1, three = 3;
+        volatile long double third = one / three; // raises the precision flag
         static_cast<void>(third);
         controlBefore = kelvaro::FpuControl();
         statusBefore = X87Status() & 0xFF;
@@ -408,10 +428,10 @@ TEST(TextToNumber, RunsInItsOwnFloatingStateAndRestoresTheCallers) {
         statusAfter = X87Status() & 0xFF;
         mxcsrAfter = Mxcsr();
     }
-    EXPECT_EQ(tenth, 0.1L);
-    EXPECT_EQ(stepwise, 0xf7c9d33869688af8p+9L);
+    EXPECT_EQ(tenth, 0.1_x);
+    EXPECT_EQ(stepwise, 0xf7c9d33869688af8p+9_x);
     EXPECT_EQ(overflow, kFallback);
-    EXPECT_EQ(underflow, 0xcc64f1cc40000000p-16474L);
+    EXPECT_EQ(underflow, 0xcc64f1cc40000000p-16474_x);
     EXPECT_EQ(controlBefore, kCallerControl);
     EXPECT_EQ(controlAfter, kCallerControl);
     EXPECT_EQ(statusBefore, FE_INEXACT);
@@ -435,6 +455,22 @@ TEST(TextToNumber, LeavesNoExceptionFlagBehind) {
         static_cast<void>(value);
     }
 }
+
+#else
+
+// Without an x87 the arithmetic is software and touches no floating-point
+// state: no flag may appear.
+TEST(TextToNumber, LeavesNoExceptionFlagBehind) {
+    for (const char *text : {"1e4999", "1e-4940", "0.1", "1e600", "1e-4999"}) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        const Extended value = TextToNumber(text, kFallback, kPoint);
+        SCOPED_TRACE(text);
+        EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+        static_cast<void>(value);
+    }
+}
+
+#endif
 
 // --------------------------------------------------------- TextToInteger
 
@@ -591,7 +627,7 @@ TEST(NumberToFixedText, WritesOtherPrecisionsAndDecimals) {
         {123456.7, 5, 4, "1.2346E0005"},
         {123456.7, 5, 5, "1.2346E5"},
         {1e6, 5, 6, "1E6"},
-        {-1e20L, 18, 2, "-1E20"},
+        {-1e20_x, 18, 2, "-1E20"},
         {123.0, 2, 2, "1.2E02"},
         // The precision decides the form and the cut.
         {123456.7, 6, 2, "123457.00"},
@@ -601,9 +637,9 @@ TEST(NumberToFixedText, WritesOtherPrecisionsAndDecimals) {
         // All 18 digits stand without rounding; with 17 the 18th rounds.
         {0.1, 18, 18, "0.100000000000000006"},
         {0.1, 17, 18, "0.100000000000000010"},
-        {-123456789012345678.0L, 18, 18, "-123456789012345678.000000000000000000"},
-        {1e-18L, 5, 18, "0.000000000000000001"},
-        {-1e-20L, 5, 18, "0.000000000000000000"},
+        {-123456789012345678.0_x, 18, 18, "-123456789012345678.000000000000000000"},
+        {1e-18_x, 5, 18, "0.000000000000000001"},
+        {-1e-20_x, 5, 18, "0.000000000000000000"},
         // No decimals: no separator; halves round away from zero.
         {2.5, 5, 0, "3"},
         {-2.5, 5, 0, "-3"},
@@ -616,12 +652,12 @@ TEST(NumberToFixedText, WritesOtherPrecisionsAndDecimals) {
         // Out-of-range settings are clamped: precision to 2...18, decimals to 0...18.
         {123.0, 1, 2, "1.2E02"},
         {123.0, -7, 2, "1.2E02"},
-        {1e20L, 40, 2, "1E20"},
+        {1e20_x, 40, 2, "1E20"},
         {0.1, 18, 25, "0.100000000000000006"},
         {2.5, 5, -3, "3"},
         // The extremes of the extended range.
-        {LDBL_MAX, 5, 2, "1.1897E4932"},
-        {-LDBL_MAX, 18, 18, "-1.18973149535723176E4932"},
+        {std::numeric_limits<Extended>::max(), 5, 2, "1.1897E4932"},
+        {-std::numeric_limits<Extended>::max(), 18, 18, "-1.18973149535723176E4932"},
         {std::numeric_limits<Extended>::denorm_min(), 18, 18, "0.000000000000000000"},
         {kInf, 5, 2, "INF"},
         {-kInf, 5, 2, "-INF"},
@@ -675,8 +711,8 @@ TEST(ToDecimalForm, GivesTheSpecialFormsAndReadsOddEncodingsAsTheProcessorDoes) 
     };
     constexpr std::uint64_t kJ = std::uint64_t{1} << 63;
     const Row rows[] = {
-        {"zero", 0.0L, 0, false, ""},
-        {"negative zero", -0.0L, 0, false, ""},
+        {"zero", 0.0_x, 0, false, ""},
+        {"negative zero", -0.0_x, 0, false, ""},
         {"infinity", kInf, 32767, false, ""},
         {"negative infinity", -kInf, 32767, true, ""},
         {"NaN", kNaN, -32768, false, ""},
@@ -685,15 +721,15 @@ TEST(ToDecimalForm, GivesTheSpecialFormsAndReadsOddEncodingsAsTheProcessorDoes) 
         {"negative unnormal", FromEncoding(0xBFFF, 0), -32768, false, ""},
         {"pseudo-infinity", FromEncoding(0x7FFF, 0), -32768, false, ""},
         {"pseudo-NaN", FromEncoding(0xFFFF, 1), -32768, false, ""},
-        {"smallest normal", LDBL_MIN, -4931, false, "336210314311209351"},
+        {"smallest normal", std::numeric_limits<Extended>::min(), -4931, false, "336210314311209351"},
         {"pseudo-denormal", FromEncoding(0x0000, kJ), -4931, false, "336210314311209351"},
         {"negative pseudo-denormal", FromEncoding(0x8000, kJ), -4931, true, "336210314311209351"},
         {"smallest subnormal", std::numeric_limits<Extended>::denorm_min(), -4950, false,
          "36451995318824746"},
-        {"smallest double subnormal", 0x1p-1074L, -323, false, "494065645841246544"},
+        {"smallest double subnormal", 0x1p-1074_x, -323, false, "494065645841246544"},
         // The first estimate of the exponent is one too high here.
-        {"2^-681", 0x1p-681L, -205, false, "996719495109756754"},
-        {"largest", LDBL_MAX, 4933, false, "118973149535723176"},
+        {"2^-681", 0x1p-681_x, -205, false, "996719495109756754"},
+        {"largest", std::numeric_limits<Extended>::max(), 4933, false, "118973149535723176"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -709,8 +745,8 @@ TEST(ToDecimalForm, GivesTheSpecialFormsAndReadsOddEncodingsAsTheProcessorDoes) 
 // Every binade of the extended range, at its bottom and its top.
 TEST(ToDecimalForm, KeepsItsDigitsNormalisedAcrossTheWholeRange) {
     for (int e2 = -16445; e2 <= 16383; ++e2) {
-        const Extended bottom = std::ldexp(1.0L, e2);
-        const Extended top = e2 < -16382 ? bottom : std::ldexp(0x1.fffffffffffffffep0L, e2);
+        const Extended bottom = kelvaro::TimesPowerOfTwo(1.0_x, e2);
+        const Extended top = e2 < -16382 ? bottom : kelvaro::TimesPowerOfTwo(0x1.fffffffffffffffep0_x, e2);
         for (const Extended value : {bottom, top}) {
             const DecimalForm form = ToDecimalForm(value);
             const std::size_t length = std::strlen(form.digits);
@@ -727,11 +763,11 @@ TEST(ToDecimalForm, KeepsItsDigitsNormalisedAcrossTheWholeRange) {
 static_assert(std::is_base_of_v<std::overflow_error, FloatOverflow>);
 
 TEST(StoreDouble, ThrowsTheOverflowErrorBeyondTheDoubleRange) {
-    const Extended threshold = 0x1.fffffffffffff8p+1023L; // rounds to 2^1024
+    const Extended threshold = 0x1.fffffffffffff8p+1023_x; // rounds to 2^1024
     for (const Extended value :
-         {threshold, -threshold, 1e400L, -2e308L, LDBL_MAX, TextToNumber("1e0500", 0, kPoint),
+         {threshold, -threshold, 1e400_x, -2e308_x, std::numeric_limits<Extended>::max(), TextToNumber("1e0500", 0, kPoint),
           TextToNumber("2e308", 0, kPoint)}) {
-        SCOPED_TRACE(static_cast<double>(std::log10(std::fabs(value))));
+        SCOPED_TRACE(ToDecimalForm(value).exponent);
         try {
             static_cast<void>(StoreDouble(value));
             ADD_FAILURE() << "no exception";
@@ -743,25 +779,25 @@ TEST(StoreDouble, ThrowsTheOverflowErrorBeyondTheDoubleRange) {
 }
 
 TEST(StoreDouble, RoundsToNearestAndPassesUnderflowAndSpecialsThrough) {
-    const Extended threshold = 0x1.fffffffffffff8p+1023L;
+    const Extended threshold = 0x1.fffffffffffff8p+1023_x;
     struct Row {
         Extended value;
         double expected;
     };
     const Row rows[] = {
-        {std::nextafter(threshold, 0.0L), DBL_MAX},
-        {-std::nextafter(threshold, 0.0L), -DBL_MAX},
+        {kelvaro::NextAfter(threshold, 0.0_x), DBL_MAX},
+        {-kelvaro::NextAfter(threshold, 0.0_x), -DBL_MAX},
         {DBL_MAX, DBL_MAX},
-        {1 + 0x1p-53L, 1.0},         // tie to even
-        {1 + 0x3p-53L, 1 + 0x1p-51}, // tie to even, upwards
+        {1 + 0x1p-53_x, 1.0},         // tie to even
+        {1 + 0x3p-53_x, 1 + 0x1p-51}, // tie to even, upwards
         {TextToNumber("109.73", 0, kPoint), 109.73},
-        {1e-400L, 0.0},
-        {-1e-400L, -0.0},
+        {1e-400_x, 0.0},
+        {-1e-400_x, -0.0},
         {TextToNumber("1e-400", 0, kPoint), 0.0},
-        {0x1p-1074L, 0x1p-1074},
-        {0x1p-1075L, 0.0}, // tie to even
-        {0x1.0000000000000002p-1075L, 0x1p-1074},
-        {0x1.8p-1070L, 0x1.8p-1070}, // a subnormal double
+        {0x1p-1074_x, 0x1p-1074},
+        {0x1p-1075_x, 0.0}, // tie to even
+        {0x1.0000000000000002p-1075_x, 0x1p-1074},
+        {0x1.8p-1070_x, 0x1.8p-1070}, // a subnormal double
         {kInf, std::numeric_limits<double>::infinity()},
         {-kInf, -std::numeric_limits<double>::infinity()},
     };
@@ -782,7 +818,7 @@ TEST(NumberText, GivesTheSameResultsUnderAGermanCLocale) {
     const std::vector<std::string> texts = {"109.73", "-1.5e-3", "1e600",  "  25  ",
                                             "1,5",    "1e-4940", "1e4999", ".5"};
     const std::vector<std::string> integers = {"1000", "$3E8", "-2147483648", "1 000"};
-    const Extended values[] = {109.73, 1097.35, -0.005, 99999.5, 123456.7, 0.1L, LDBL_MAX};
+    const Extended values[] = {109.73, 1097.35, -0.005, 99999.5, 123456.7, 0.1_x, std::numeric_limits<Extended>::max()};
     auto results = [&] {
         std::vector<std::string> out;
         for (const char separator : {'.', ','}) {

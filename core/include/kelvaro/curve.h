@@ -25,7 +25,7 @@ Extended RatioSlope(Extended t, const CvdCoefficients &k = kIec60751) noexcept;
 // places where the piecewise polynomial slope can take its smallest value.
 // False for a NaN end or coefficient.
 //   RisesOver(kIec60751, -200.1, 850.1) == true
-//   RisesOver({-3.9083e-3L, 0, 0}, 0, 1) == false
+//   RisesOver({-3.9083e-3_x, 0, 0}, 0, 1) == false
 bool RisesOver(const CvdCoefficients &k, Extended lo, Extended hi) noexcept;
 
 // The temperature t in [lo, hi] (°C, lo < hi) at which R/R0 equals ratio,

@@ -61,7 +61,7 @@ NumberFormatSettings NumberFormatFrom(std::string_view decimalSeparator,
 //   TextToNumber(" 25 ", 0, f) == 25,  TextToNumber(".5", 0, f) == 0.5
 //   TextToNumber("1e", 0, f) == 1,     TextToNumber(".", 7, f) == 0
 //   TextToNumber("25abc", 7, f) == 7,  TextToNumber("\t25", 7, f) == 7
-//   with "," as the separator: TextToNumber("109,73", 0, {',', '.'}) == 109.73L
+//   with "," as the separator: TextToNumber("109,73", 0, {',', '.'}) == 109.73_x
 Extended TextToNumber(std::string_view text, Extended fallback,
                       NumberFormatSettings format) noexcept;
 

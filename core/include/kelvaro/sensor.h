@@ -61,9 +61,9 @@ double OhmToTemp(std::int32_t r0, double r) noexcept;
 // The coefficients of the equation. The defaults are those of IEC 60751,
 // each the extended value nearest the decimal.
 struct CvdCoefficients {
-    Extended a = 3.9083e-3L;
-    Extended b = -5.775e-7L;
-    Extended c = -4.183e-12L;
+    Extended a = 3.9083e-3_x;
+    Extended b = -5.775e-7_x;
+    Extended c = -4.183e-12_x;
 };
 inline constexpr CvdCoefficients kIec60751{};
 
@@ -71,8 +71,8 @@ inline constexpr CvdCoefficients kIec60751{};
 // the decimal. Each lies strictly between two doubles: the double nearest
 // -200.1 lies above the lowest and is accepted, the double nearest 850.1 lies
 // above the highest and is not.
-inline constexpr Extended kLowestTemperature = -200.1L;
-inline constexpr Extended kHighestTemperature = 850.1L;
+inline constexpr Extended kLowestTemperature = -200.1_x;
+inline constexpr Extended kHighestTemperature = 850.1_x;
 
 // True when t lies in the range of TempToOhm, kLowestTemperature <= t <=
 // kHighestTemperature: -200.1 <= t < 850.1 with both literals rounded to

@@ -26,7 +26,7 @@ inline constexpr double kHighestR0 = 2147483647.0;
 
 // A sensor's curve: R = R0 · ResistanceRatio(t, k).
 struct TCurve {
-    Extended r0 = 100.0L;
+    Extended r0 = 100.0_x;
     CvdCoefficients k{};
 
     // True for the IEC 60751 coefficients, those of the window.
@@ -86,10 +86,10 @@ struct TToleranceClass {
 
 // The classes from the best (AA) to the widest (C).
 inline constexpr TToleranceClass kToleranceClasses[] = {
-    {"AA", 0.1L, 0.0017L, -50.0, 250.0, 0.0, 150.0},
-    {"A", 0.15L, 0.002L, -100.0, 450.0, -30.0, 300.0},
-    {"B", 0.3L, 0.005L, -196.0, 600.0, -50.0, 500.0},
-    {"C", 0.6L, 0.01L, -196.0, 600.0, -50.0, 600.0},
+    {"AA", 0.1_x, 0.0017_x, -50.0, 250.0, 0.0, 150.0},
+    {"A", 0.15_x, 0.002_x, -100.0, 450.0, -30.0, 300.0},
+    {"B", 0.3_x, 0.005_x, -196.0, 600.0, -50.0, 500.0},
+    {"C", 0.6_x, 0.01_x, -196.0, 600.0, -50.0, 600.0},
 };
 
 // The class named AA, A, B or C (either case); nullopt for any other name.

@@ -103,8 +103,8 @@ inline constexpr std::size_t kMaxNumberText = 64;
 // digit that could be halfway is known any more, and the exact binary value
 // is rounded as it stands. |value| must stay below 1e40 (temperatures and
 // resistances); outside that it is written in the shortest form.
-//   WriteRounded(1077.935L - 1e-13L, 2, '.', out) -> "1077.94"
-//   WriteRounded(0.125L, 2, ',', out) -> "0,13";  WriteRounded(-0.004L, 2, '.') -> "0.00"
+//   WriteRounded(1077.935_x - 1e-13_x, 2, '.', out) -> "1077.94"
+//   WriteRounded(0.125_x, 2, ',', out) -> "0,13";  WriteRounded(-0.004_x, 2, '.') -> "0.00"
 std::size_t WriteRounded(Extended value, int decimals, char separator, char *out);
 
 // WriteRounded's whole number: value times 10^decimals rounded half away
