@@ -2,8 +2,18 @@
 // composed of its own parts with every step traced, or with a part that
 // fails) for the order of the exit routines and teardowns and for the
 // failure paths.
-#include <QProcess>
 #include <QtTest>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -13,21 +23,88 @@ struct Run {
     QString errors;
 };
 
+// Runs the probe in one mode and collects its output and exit status, within
+// 30 seconds. Started with posix_spawn, not QProcess: a cross build runs its
+// tests under qemu-user, which before QEMU 8.0 refuses the clone flag that
+// QProcess forks with (CLONE_PIDFD).
 Run RunProbe(const QString &mode) {
-    QProcess process;
-    process.setProgram(QStringLiteral(KELVARO_PROBE));
-    process.setArguments({mode});
-    process.start();
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
+    int out[2];
+    int err[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        return {-1, {}, QStringLiteral("no pipe")};
+    }
+    if (pipe2(err, O_CLOEXEC) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return {-1, {}, QStringLiteral("no pipe")};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    QByteArray program(KELVARO_PROBE);
+    QByteArray argument = mode.toUtf8();
+    char *argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        close(err[0]);
+        return {-1, {}, QStringLiteral("cannot start the probe")};
+    }
+
+    QByteArray output;
+    QByteArray errors;
+    pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    int open = 2;
+    bool timedOut = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (open > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        if (poll(streams, 2, static_cast<int>(left)) < 0 && errno != EINTR) {
+            break;
+        }
+        for (pollfd &stream : streams) {
+            if (stream.fd < 0 || stream.revents == 0) {
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t count = read(stream.fd, buffer, sizeof buffer);
+            if (count > 0) {
+                (stream.fd == out[0] ? output : errors).append(buffer, count);
+            } else if (count == 0 || errno != EINTR) {
+                close(stream.fd);
+                stream.fd = -1;
+                --open;
+            }
+        }
+    }
+    for (const pollfd &stream : streams) {
+        if (stream.fd >= 0) {
+            close(stream.fd);
+        }
+    }
+    if (timedOut) {
+        kill(pid, SIGKILL);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (timedOut) {
         return {-1, {}, QStringLiteral("timed out")};
     }
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
-    Run run{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            out.split(u'\n', Qt::SkipEmptyParts),
-            QString::fromUtf8(process.readAllStandardError())};
-    return run;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+            QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts),
+            QString::fromUtf8(errors)};
 }
 
 const QString kAlive = QStringLiteral(" (Form1 alive, NetStatus \"init\")");

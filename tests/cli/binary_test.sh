@@ -95,10 +95,13 @@ features)
     ;;
 locale)
     # A German locale, built privately so that the test needs no system
-    # locale; skipped where the locale sources are missing.
+    # locale; skipped where the locale sources are missing. A program built
+    # for a big-endian machine and run here under an emulator reads only a
+    # locale of its byte order: KELVARO_LOCALEDEF_OPTIONS=--big-endian.
     dir=$(mktemp -d)
     trap 'rm -rf "$dir" "$errors"' EXIT
-    if ! localedef -c -i de_DE -f UTF-8 "$dir/de_DE.UTF-8" >/dev/null 2>&1 ||
+    read -r -a localedef_options <<<"${KELVARO_LOCALEDEF_OPTIONS:-}"
+    if ! localedef "${localedef_options[@]}" -c -i de_DE -f UTF-8 "$dir/de_DE.UTF-8" >/dev/null 2>&1 ||
         [[ ! -d $dir/de_DE.UTF-8 ]]; then
         echo "skipped: cannot build the de_DE.UTF-8 locale"
         exit 77

@@ -26,10 +26,12 @@ using kelvaro::SoftExtended;
 
 static_assert(std::numeric_limits<long double>::digits == 64, "needs the x87's long double");
 
+// The x87 value's ten bytes, padded to the size of long double: 16 bytes on
+// amd64, 12 on i386.
 struct Image {
     std::uint64_t significand;
     std::uint16_t signAndExponent;
-    std::uint16_t padding[3];
+    std::uint16_t padding[(sizeof(long double) - 10) / 2];
 };
 
 long double Native(std::uint64_t significand, std::uint16_t signAndExponent) {
