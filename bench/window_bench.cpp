@@ -88,6 +88,16 @@ void BM_BareLineEditKeystroke(benchmark::State &state) {
 }
 BENCHMARK(BM_BareLineEditKeystroke);
 
+// Whether a run ended in an error: Google Benchmark 1.7 flags it as
+// error_occurred, later versions as a kind of skipped run.
+template <typename Run> bool Failed(const Run &run) {
+    if constexpr (requires { run.error_occurred; }) {
+        return run.error_occurred;
+    } else {
+        return run.skipped != decltype(run.skipped){};
+    }
+}
+
 // Reports as the console does, and keeps each benchmark's CPU time per
 // iteration for the ratios (the wall time on a shared machine mostly
 // measures the others).
@@ -98,7 +108,7 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+            if (run.run_type == Run::RT_Iteration && !Failed(run)) {
                 times[run.benchmark_name()] = run.GetAdjustedCPUTime();
             }
         }

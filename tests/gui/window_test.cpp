@@ -36,7 +36,7 @@ public slots:
 };
 
 // Accepts every message box as soon as it shows and records it as
-// "caption|text|icon".
+// "caption|text|icon|buttons".
 class BoxCatcher : public QObject {
 public:
     QStringList seen;
@@ -47,7 +47,8 @@ public:
                 auto *box = qobject_cast<QMessageBox *>(widget);
                 if (box != nullptr && box->isVisible()) {
                     seen << box->windowTitle() + u'|' + box->text() + u'|' +
-                                QString::number(box->icon());
+                                QString::number(box->icon()) + u'|' +
+                                QString::number(box->standardButtons().toInt());
                     box->accept();
                 }
             }
@@ -351,7 +352,8 @@ private slots:
         QTest::keyClicks(Edit("LabeledEditT"), "0");
         QTRY_COMPARE(boxes.seen,
                      (QStringList{QString::fromUtf8("Kelvaro|Gleitkomma\u00fcberlauf.|") +
-                                  QString::number(QMessageBox::Critical)}));
+                                  QString::number(QMessageBox::Critical) + u'|' +
+                                  QString::number(QMessageBox::Ok)}));
         QCOMPARE(Texts(), (QStringList{"1000", "1e400", "", "0.00", "-999.00", "ok"}));
         // The program goes on: the next edit converts again.
         QTest::keyClick(Edit("LabeledEditT"), Qt::Key_Backspace);
