@@ -53,7 +53,8 @@ void BM_TemperatureKeystroke(benchmark::State &state) {
     QLineEdit *edit = form->LabeledEditT;
     QTest::keyClicks(edit, "25");
     AppendAndEraseZero(state, edit);
-    benchmark::DoNotOptimize(form->LabeledEditRout->text());
+    QString rout = form->LabeledEditRout->text();
+    benchmark::DoNotOptimize(rout);
 }
 BENCHMARK(BM_TemperatureKeystroke);
 
