@@ -24,7 +24,7 @@ namespace {
 std::unique_ptr<kelvaro::TForm1> ShownForm() {
     auto form = std::make_unique<kelvaro::TForm1>();
     form->show();
-    QApplication::setActiveWindow(form.get());
+    form->activateWindow();
     if (!QTest::qWaitForWindowActive(form.get()) || !form->Activated()) {
         std::abort();
     }
@@ -79,7 +79,7 @@ void BM_BareLineEditKeystroke(benchmark::State &state) {
     auto *edit = new QLineEdit(&window);
     edit->setGeometry(24, 88, 121, 21);
     window.show();
-    QApplication::setActiveWindow(&window);
+    window.activateWindow();
     if (!QTest::qWaitForWindowActive(&window)) {
         std::abort();
     }
