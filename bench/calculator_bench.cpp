@@ -25,7 +25,7 @@ void WorkedSequenceOnTheModel(benchmark::State &state) {
         for (const char *text : {"5", "50", "500"}) {
             model.Edit(kelvaro::TField::PTtyp, text);
         }
-        benchmark::DoNotOptimize(model.Text(kelvaro::TField::Rout));
+        benchmark::DoNotOptimize(model.Text(kelvaro::TField::Rout).data());
     }
 }
 BENCHMARK(WorkedSequenceOnTheModel);

@@ -39,7 +39,8 @@ BENCHMARK(BM_Fit10000)->Unit(benchmark::kMillisecond);
 void BM_DeviationFromIec(benchmark::State &state) {
     const TFit fit = std::get<TFit>(FitCurve(Points()));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(DeviationFromIec(fit.curve, -200, 850));
+        auto deviation = DeviationFromIec(fit.curve, -200, 850);
+        benchmark::DoNotOptimize(deviation);
     }
 }
 BENCHMARK(BM_DeviationFromIec)->Unit(benchmark::kMillisecond);

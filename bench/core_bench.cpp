@@ -48,7 +48,8 @@ double PlainOhmToTemp(double r0, double r) {
 template <typename F> void Run(benchmark::State &state, const std::vector<double> &inputs, F f) {
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(f(inputs[i]));
+        auto result = f(inputs[i]);
+        benchmark::DoNotOptimize(result);
         i = i + 1 == inputs.size() ? 0 : i + 1;
     }
 }

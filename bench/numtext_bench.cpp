@@ -51,7 +51,8 @@ template <typename T, typename F>
 void Run(benchmark::State &state, const std::vector<T> &inputs, F f) {
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(f(inputs[i]));
+        auto result = f(inputs[i]);
+        benchmark::DoNotOptimize(result);
         i = i + 1 == inputs.size() ? 0 : i + 1;
     }
 }

@@ -24,7 +24,7 @@ namespace {
 std::unique_ptr<kelvaro::TForm1> ShownForm() {
     auto form = std::make_unique<kelvaro::TForm1>();
     form->show();
-    QApplication::setActiveWindow(form.get());
+    form->activateWindow();
     if (!QTest::qWaitForWindowActive(form.get()) || !form->Activated()) {
         std::abort();
     }
@@ -53,7 +53,8 @@ void BM_TemperatureKeystroke(benchmark::State &state) {
     QLineEdit *edit = form->LabeledEditT;
     QTest::keyClicks(edit, "25");
     AppendAndEraseZero(state, edit);
-    benchmark::DoNotOptimize(form->LabeledEditRout->text());
+    QString rout = form->LabeledEditRout->text();
+    benchmark::DoNotOptimize(rout);
 }
 BENCHMARK(BM_TemperatureKeystroke);
 
@@ -78,7 +79,7 @@ void BM_BareLineEditKeystroke(benchmark::State &state) {
     auto *edit = new QLineEdit(&window);
     edit->setGeometry(24, 88, 121, 21);
     window.show();
-    QApplication::setActiveWindow(&window);
+    window.activateWindow();
     if (!QTest::qWaitForWindowActive(&window)) {
         std::abort();
     }
@@ -87,6 +88,16 @@ void BM_BareLineEditKeystroke(benchmark::State &state) {
     AppendAndEraseZero(state, edit);
 }
 BENCHMARK(BM_BareLineEditKeystroke);
+
+// Whether a run ended in an error: Google Benchmark 1.7 flags it as
+// error_occurred, later versions as a kind of skipped run.
+template <typename Run> bool Failed(const Run &run) {
+    if constexpr (requires { run.error_occurred; }) {
+        return run.error_occurred;
+    } else {
+        return run.skipped != decltype(run.skipped){};
+    }
+}
 
 // Reports as the console does, and keeps each benchmark's CPU time per
 // iteration for the ratios (the wall time on a shared machine mostly
@@ -98,7 +109,7 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+            if (run.run_type == Run::RT_Iteration && !Failed(run)) {
                 times[run.benchmark_name()] = run.GetAdjustedCPUTime();
             }
         }

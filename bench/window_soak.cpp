@@ -148,7 +148,7 @@ int main(int argc, char **argv) {
 
     kelvaro::TForm1 form;
     form.show();
-    QApplication::setActiveWindow(&form);
+    form.activateWindow();
     if (!QTest::qWaitForWindowActive(&form) || !form.Activated()) {
         std::fprintf(stderr, "the window did not become active\n");
         return 2;

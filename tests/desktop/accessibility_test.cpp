@@ -76,7 +76,7 @@ class AccessibilityTest : public QObject {
 
     void ShowAndActivate() {
         form->show();
-        QApplication::setActiveWindow(form.get());
+        form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QVERIFY(form->Activated());
     }

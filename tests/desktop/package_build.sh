@@ -23,7 +23,9 @@ field() { dpkg-deb -f "$package" "$1"; }
 [[ $(field Version) == "$version" ]] || { echo "Version: $(field Version), not $version"; exit 1; }
 depends=$(field Depends)
 echo "Depends: $depends"
+# A library may carry Debian's suffix of the 64-bit time_t transition
+# (libqt6core6t64 from Debian 13 on).
 for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6; do
-    [[ $depends =~ (^|, )$library\ \(\>=\  ]] || { echo "no versioned $library"; exit 1; }
+    [[ $depends =~ (^|, )$library(t64)?\ \(\>=\  ]] || { echo "no versioned $library"; exit 1; }
 done
 echo "made $package"

@@ -69,7 +69,7 @@ private slots:
         SetNumberFormat(".", ",");
         form = std::make_unique<TForm1>();
         form->show();
-        QApplication::setActiveWindow(form.get());
+        form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         // The widest texts: a result of five significant digits (Pt1000 at
         // 850 °C), the sentinel of an empty resistance, and the status of an

@@ -2,8 +2,8 @@
 # its own virtual X screen (Xvfb, 96 dpi; 1920 x 1080 and no window manager
 # unless the environment asks for others), found by its title, clicked and
 # typed into with xdotool, its fields read through the clipboard (click,
-# select all, copy) with xclip, and its status label and error box compared
-# with reference screenshots (ImageMagick).
+# select all, copy) with xclip, and its status label compared with reference
+# screenshots (ImageMagick).
 #
 # A test sources this file with its own arguments:
 #     source "$(dirname "$0")/lib.sh" "$@"    # <kelvaro> <wm_message>

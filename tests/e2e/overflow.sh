@@ -3,25 +3,34 @@
 # box "Gleitkommaüberlauf." comes up over the window with the focus, the
 # output keeps its text, and once the box is closed the window works on. The
 # same overflow met inside the type handler stops it before the status label.
-# Usage: overflow.sh <kelvaro> <wm_message>
+# The box is checked for what matters, not for how a Qt version or theme
+# paints it: its title, the focus, the kind of its icon (box_icon finds it
+# among the standard ones that this Qt draws) and its one button, which takes
+# Enter. (The window's own test reads the box's text and icon from the box.)
+# Usage: overflow.sh <kelvaro> <wm_message> <box_icon>
 source "$(dirname "$0")/lib.sh" "$@"
+BOX_ICON=$(realpath "$3")
 
 # Waits for the error box (a second visible window titled "Kelvaro"), checks
-# it against its reference picture and that it has the focus, and closes it
-# with Enter, which its one button "OK" takes.
+# that it has the focus and shows the icon of an error, and closes it with
+# Enter, which its one button "OK" takes.
 close_error_box() {
-    local step=$1 box seen i
+    local step=$1 box icon i
     box=$(other_window --name '^Kelvaro$')
     if [[ -z $box ]]; then
         fail "$step: no error box"
         return
     fi
-    # Keep the pointer off the box, so that no button shows a hover.
-    xdotool mousemove 0 0
-    seen=$(match_reference "$box" "$(xdotool getwindowgeometry --shell "$box" |
-        awk -F= '/WIDTH/{w=$2} /HEIGHT/{h=$2} END{print w "x" h "+0+0"}')" overflow-box)
-    [[ $seen == overflow-box ]] || fail "$step: the error box is $seen"
-    [[ $(xdotool getwindowfocus) == "$box" ]] || fail "$step: the error box has no focus"
+    wait_for eval '[[ $(xdotool getwindowfocus) == "$box" ]]' || fail "$step: the error box has no focus"
+    # The icon, once the box has painted it.
+    for ((i = 0; i < 30; ++i)); do
+        capture "$box" "$(xdotool getwindowgeometry --shell "$box" |
+            awk -F= '/WIDTH/{w=$2} /HEIGHT/{h=$2} END{print w "x" h "+0+0"}')" "$WORK/box.png"
+        icon=$("$BOX_ICON" "$WORK/box.png")
+        [[ $icon == critical ]] && break
+        sleep 0.1
+    done
+    [[ $icon == critical ]] || fail "$step: the error box's icon is of the kind \"$icon\", not critical"
     key Return
     for ((i = 0; i < 100; ++i)); do
         xdotool search --onlyvisible --name '^Kelvaro$' 2>/dev/null | grep -qx "$box" || return

@@ -222,7 +222,7 @@ public:
     bool Start() {
         actions_ << QStringLiteral("first activation");
         form_.show();
-        QApplication::setActiveWindow(&form_);
+        form_.activateWindow();
         if (!QTest::qWaitForWindowActive(&form_)) {
             return false;
         }

@@ -36,7 +36,7 @@ public slots:
 };
 
 // Accepts every message box as soon as it shows and records it as
-// "caption|text|icon".
+// "caption|text|icon|buttons".
 class BoxCatcher : public QObject {
 public:
     QStringList seen;
@@ -47,7 +47,8 @@ public:
                 auto *box = qobject_cast<QMessageBox *>(widget);
                 if (box != nullptr && box->isVisible()) {
                     seen << box->windowTitle() + u'|' + box->text() + u'|' +
-                                QString::number(box->icon());
+                                QString::number(box->icon()) + u'|' +
+                                QString::number(box->standardButtons().toInt());
                     box->accept();
                 }
             }
@@ -91,7 +92,7 @@ class WindowTest : public QObject {
 
     void ShowAndActivate() {
         form->show();
-        QApplication::setActiveWindow(form.get());
+        form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QVERIFY(form->Activated());
     }
@@ -147,7 +148,7 @@ private slots:
         // Shown but not yet active: still the state before the first activation.
         QCOMPARE(Texts(), (QStringList{"", "", "", "", "", "LabelPTok"}));
         QCOMPARE(PtTyp, 0);
-        QApplication::setActiveWindow(form.get());
+        form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QCOMPARE(Texts(), (QStringList{"1000", "", "", "1000.00", "-999.00", "ok"}));
         QVERIFY(Edit("LabeledEditPTtyp")->hasFocus());
@@ -156,9 +157,9 @@ private slots:
         TypeOver("LabeledEditPTtyp", "500");
         QWidget other;
         other.show();
-        QApplication::setActiveWindow(&other);
+        other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
-        QApplication::setActiveWindow(form.get());
+        form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         QCOMPARE(Texts(), (QStringList{"500", "", "", "500.00", "-999.00", "ok"}));
         QCOMPARE(PtTyp, 500);
@@ -349,9 +350,11 @@ private slots:
         QTest::keyClicks(Edit("LabeledEditT"), "1e40");
         QCOMPARE(Edit("LabeledEditRout")->text(), QStringLiteral("0.00"));
         QTest::keyClicks(Edit("LabeledEditT"), "0");
-        QTRY_COMPARE(boxes.seen,
-                     (QStringList{QString::fromUtf8("Kelvaro|Gleitkomma\u00fcberlauf.|") +
-                                  QString::number(QMessageBox::Critical)}));
+        QVERIFY(QTest::qWaitFor([&boxes] { return !boxes.seen.isEmpty(); }));
+        QCOMPARE(boxes.seen,
+                 (QStringList{QString::fromUtf8("Kelvaro|Gleitkomma\u00fcberlauf.|") +
+                              QString::number(QMessageBox::Critical) + u'|' +
+                              QString::number(QMessageBox::Ok)}));
         QCOMPARE(Texts(), (QStringList{"1000", "1e400", "", "0.00", "-999.00", "ok"}));
         // The program goes on: the next edit converts again.
         QTest::keyClick(Edit("LabeledEditT"), Qt::Key_Backspace);
@@ -372,13 +375,15 @@ private slots:
         // which throws: Rout keeps its text, the resistance handler is not
         // called and the status still reads "PT-Typ falsch".
         PasteOver("LabeledEditPTtyp", "500");
-        QTRY_COMPARE(boxes.seen.size(), 1);
+        QVERIFY(QTest::qWaitFor([&boxes] { return !boxes.seen.isEmpty(); }));
+        QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(PtTyp, 500);
         QCOMPARE(Texts(), (QStringList{"500", "2e308", "", "1000.00", "-999.00", "PT-Typ falsch"}));
         // "50" is invalid again: the conversions are suspended, no second box.
         QTest::keyClick(Edit("LabeledEditPTtyp"), Qt::Key_Backspace);
         QCOMPARE(Status(), QStringLiteral("PT-Typ falsch"));
-        QTRY_COMPARE(boxes.seen.size(), 1);
+        QTest::qWait(0);
+        QCOMPARE(boxes.seen.size(), 1);
     }
 
     // ---- The decimal separator ----------------------------------------------
@@ -485,7 +490,7 @@ void WindowTest::sequence() {
     for (int i = 0; i <= last; ++i) {
         const test::SequenceStep &step = Sequence()[std::size_t(i)];
         if (step.action == "activate") {
-            QApplication::setActiveWindow(form.get());
+            form->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(form.get()));
             QVERIFY(Edit("LabeledEditPTtyp")->hasFocus());
             QCOMPARE(Edit("LabeledEditPTtyp")->selectedText(), FromStd(step.texts[0]));
@@ -678,7 +683,7 @@ void WindowTest::windowAndPictures() {
     ShowAndActivate();
     QVERIFY(!form->ScrollArea()->verticalScrollBar()->isVisible());
     form->resize(200, 150);
-    QTRY_VERIFY(form->ScrollArea()->verticalScrollBar()->isVisible());
+    QVERIFY(QTest::qWaitFor([this] { return form->ScrollArea()->verticalScrollBar()->isVisible(); }));
     QVERIFY(form->ScrollArea()->horizontalScrollBar()->isVisible());
     QCOMPARE(Control("ButtonEnde")->pos(), QPoint(24, 136));
 }

@@ -310,7 +310,9 @@ void NetTest::ReleaseAfterConnectNotifiesNothing() {
     calls.clear();
     ExitProc();
     QVERIFY(NetClient == nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, kTimeoutMs);
+    static_cast<void>(QTest::qWaitFor(
+        [peer] { return peer->state() == QAbstractSocket::UnconnectedState; }, kTimeoutMs));
+    QCOMPARE(peer->state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(Lines(), QList<QByteArray>());
     QCOMPARE(Bytes(NetStatus), QByteArray("Connected"));
 }
