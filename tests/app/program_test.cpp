@@ -103,8 +103,7 @@ Run RunProbe(const QString &mode) {
         return {-1, {}, QStringLiteral("timed out")};
     }
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-            QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts),
-            QString::fromUtf8(errors)};
+            QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts), QString::fromUtf8(errors)};
 }
 
 const QString kAlive = QStringLiteral(" (Form1 alive, NetStatus \"init\")");

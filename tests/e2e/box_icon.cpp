@@ -90,7 +90,8 @@ int main(int argc, char **argv) {
         std::fputs("usage: box_icon <screenshot.png>\n", stderr);
         return 2;
     }
-    const QImage shot = QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_RGB32);
+    const QImage shot =
+        QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_RGB32);
     if (shot.isNull()) {
         std::fprintf(stderr, "box_icon: cannot read %s\n", argv[1]);
         return 2;

@@ -351,10 +351,9 @@ private slots:
         QCOMPARE(Edit("LabeledEditRout")->text(), QStringLiteral("0.00"));
         QTest::keyClicks(Edit("LabeledEditT"), "0");
         QVERIFY(QTest::qWaitFor([&boxes] { return !boxes.seen.isEmpty(); }));
-        QCOMPARE(boxes.seen,
-                 (QStringList{QString::fromUtf8("Kelvaro|Gleitkomma\u00fcberlauf.|") +
-                              QString::number(QMessageBox::Critical) + u'|' +
-                              QString::number(QMessageBox::Ok)}));
+        QCOMPARE(boxes.seen, (QStringList{QString::fromUtf8("Kelvaro|Gleitkomma\u00fcberlauf.|") +
+                                          QString::number(QMessageBox::Critical) + u'|' +
+                                          QString::number(QMessageBox::Ok)}));
         QCOMPARE(Texts(), (QStringList{"1000", "1e400", "", "0.00", "-999.00", "ok"}));
         // The program goes on: the next edit converts again.
         QTest::keyClick(Edit("LabeledEditT"), Qt::Key_Backspace);
@@ -683,7 +682,8 @@ void WindowTest::windowAndPictures() {
     ShowAndActivate();
     QVERIFY(!form->ScrollArea()->verticalScrollBar()->isVisible());
     form->resize(200, 150);
-    QVERIFY(QTest::qWaitFor([this] { return form->ScrollArea()->verticalScrollBar()->isVisible(); }));
+    QVERIFY(
+        QTest::qWaitFor([this] { return form->ScrollArea()->verticalScrollBar()->isVisible(); }));
     QVERIFY(form->ScrollArea()->horizontalScrollBar()->isVisible());
     QCOMPARE(Control("ButtonEnde")->pos(), QPoint(24, 136));
 }
