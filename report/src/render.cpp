@@ -167,7 +167,9 @@ QChart *DeviationChart(const TReport &report, const QLocale &locale) {
 
     StyleAxis(*x, QStringLiteral("t / \u00B0C"));
     StyleAxis(*y, QStringLiteral("\u0394t / \u00B0C"));
-    SetNiceRange(*x, report.lowest, report.highest, 9);
+    // A little room at the ends, so that no point's marker is cut in half.
+    const double margin = (report.highest - report.lowest) * 0.02;
+    SetNiceRange(*x, report.lowest - margin, report.highest + margin, 10);
     SetNiceRange(*y, -shown, shown, 9);
     const double top = y->max();
 
