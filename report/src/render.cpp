@@ -80,6 +80,11 @@ void StyleAxis(QAbstractAxis &axis, const QString &title) {
 // A range from lo to hi or a little wider, in at most `ticks` steps of 1, 2,
 // 2.5 or 5 times a power of ten, each labelled with the digits it needs.
 void SetNiceRange(QValueAxis &axis, double lo, double hi, int ticks) {
+    if (!(hi - lo > 1e-9 * std::max(1.0, std::abs(lo)))) { // one value: a range around it
+        const double pad = std::max(1.0, std::abs(lo) * 0.05);
+        lo -= pad;
+        hi += pad;
+    }
     const double raw = (hi - lo) / ticks;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     double step = 10.0 * power;
