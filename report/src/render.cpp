@@ -25,7 +25,6 @@ namespace kelvaro::report {
 namespace {
 
 constexpr double kMargin = 60.0;
-constexpr int kCurveSamples = 400;
 
 const QString kSans = QStringLiteral("DejaVu Sans");
 const QString kMono = QStringLiteral("DejaVu Sans Mono");
