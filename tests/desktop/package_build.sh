@@ -26,6 +26,7 @@ echo "Depends: $depends"
 for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6; do
     [[ $depends =~ (^|, )$library\ \(\>=\  ]] || { echo "no versioned $library"; exit 1; }
 done
-dpkg-deb -c "$package" | grep -q " ./usr/libexec/kelvaro/kelvaro-report$" ||
+contents=$(dpkg-deb -c "$package")
+grep -q " ./usr/libexec/kelvaro/kelvaro-report$" <<<"$contents" ||
     { echo "no usr/libexec/kelvaro/kelvaro-report in the package"; exit 1; }
 echo "made $package"
