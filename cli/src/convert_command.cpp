@@ -51,9 +51,8 @@ public:
         if (toOhm_) {
             return ResultWidth("R_ohm", settings_, window_.highest + settings_.lead, false);
         }
-        const Extended largest =
-            std::max(Abs(FromCelsius(settings_.unit, kLowestTemperature)),
-                     Abs(FromCelsius(settings_.unit, kHighestTemperature)));
+        const Extended largest = std::max(Abs(FromCelsius(settings_.unit, kLowestTemperature)),
+                                          Abs(FromCelsius(settings_.unit, kHighestTemperature)));
         return ResultWidth(TemperatureHeader(), settings_, largest, true);
     }
 

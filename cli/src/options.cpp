@@ -311,8 +311,7 @@ int ResultWidth(std::string_view header, const TSettings &settings, Extended lar
     int width = 10;
     if (!settings.window) {
         int integerDigits = 1;
-        for (Extended limit = 10.0L; Abs(largest) >= limit && integerDigits < 40;
-             limit *= 10.0L) {
+        for (Extended limit = 10.0L; Abs(largest) >= limit && integerDigits < 40; limit *= 10.0L) {
             ++integerDigits;
         }
         width = (signedValues ? 1 : 0) + integerDigits +

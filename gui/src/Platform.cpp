@@ -21,7 +21,10 @@ void KelvaroInitArt() {
 namespace kelvaro::forms {
 
 namespace {
-std::unique_ptr<QApplication> application;
+// Owned by this module: created by its start-up, destroyed by its teardown
+// and by nothing else. A static owner would be destroyed by the C library's
+// exit handlers too, when something in the toolkit calls exit().
+QApplication *application = nullptr;
 
 // No window system: the start-up fails like any module's, with its one line
 // on standard error in place of the box.
@@ -32,20 +35,20 @@ void WindowSystemFails(const QString &problem) {
 
 void PlatformStartup() {
     rtl::SetRunErrorBox(&dialogs::ShowRunError);
-    application = StartWindowSystem(&NewApplication, &WindowSystemFails);
+    application = StartWindowSystem(&NewApplication, &WindowSystemFails).release();
     KelvaroInitArt();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kelvaro/kelvaro.ico")));
     QGuiApplication::setDesktopFileName(QStringLiteral(KELVARO_APP_ID));
-    WatchLocaleChanges(application.get(), &QLocale::system);
+    WatchLocaleChanges(application, &QLocale::system);
     ReadNumberFormat(QLocale::system());
     rtl::SetExceptionReporter(&dialogs::ShowException);
-    rtl::SetRunErrorBox(&dialogs::ShowRunError);
     rtl::SetApplicationErrorBox(&dialogs::ShowApplicationError);
 }
 
 void PlatformTeardown() noexcept {
     rtl::SetExceptionReporter(nullptr);
-    application.reset();
+    delete application;
+    application = nullptr;
 }
 
 void JpegStartup() {

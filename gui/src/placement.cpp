@@ -1,198 +1,51 @@
 #include "kelvaro/placement.h"
 
-#include <QAbstractNativeEventFilter>
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include "kelvaro/windowframe.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
-#include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
-#include <vector>
+#include <utility>
 
 namespace kelvaro::placement {
 
 namespace {
 
 // How long the first showing waits for the window manager's estimate of the
-// frame. A window manager answers within a few milliseconds; one that
-// announces the request and never answers costs this once.
+// frame before the window is shown without it. A window manager answers
+// within a few milliseconds; one that announces the request and never
+// answers costs this once. The UI thread goes on meanwhile.
 constexpr int kFrameEstimateWaitMs = 200;
 
-template <class Reply> using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template <class Reply> ReplyPtr<Reply> Owned(Reply *reply) {
-    return ReplyPtr<Reply>(reply, &std::free);
-}
-
-// The window system's side of the frame: the X11 connection that Qt uses,
-// the atoms of the extended window manager hints, and the root window.
-class X11Frame {
-public:
-    // Null unless Qt runs on X11 (xcb).
-    static std::unique_ptr<X11Frame> Open(xcb_window_t window) {
-        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (x11 == nullptr || x11->connection() == nullptr) {
-            return nullptr;
-        }
-        return std::unique_ptr<X11Frame>(new X11Frame(x11->connection(), window));
-    }
-
-    xcb_atom_t FrameExtentsAtom() const { return frameExtents_; }
-    xcb_window_t Window() const { return window_; }
-
-    // The frame's extents as the window manager has set them on the window,
-    // in the screen's pixels; nothing while it has set none.
-    std::optional<QMargins> Extents() const {
-        const std::vector<quint32> value = Values(window_, frameExtents_, XCB_ATOM_CARDINAL, 4);
-        if (value.size() != 4) {
-            return std::nullopt;
-        }
-        // left, right, top, bottom
-        return QMargins(static_cast<int>(value[0]), static_cast<int>(value[2]),
-                        static_cast<int>(value[1]), static_cast<int>(value[3]));
-    }
-
-    // Asks a running window manager that offers it for an estimate of the
-    // frame of the still unmapped window, and waits a little for the answer.
-    std::optional<QMargins> EstimateBeforeMapping() const {
-        if (!WindowManagerOffers(requestFrameExtents_)) {
-            return std::nullopt;
-        }
-        xcb_client_message_event_t request{};
-        request.response_type = XCB_CLIENT_MESSAGE;
-        request.format = 32;
-        request.window = window_;
-        request.type = requestFrameExtents_;
-        xcb_send_event(connection_, 0, root_,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char *>(&request));
-        xcb_flush(connection_);
-        // Qt reads the connection's events on its own; polling the property
-        // leaves them to it.
-        QElapsedTimer waited;
-        waited.start();
-        do {
-            if (std::optional<QMargins> extents = Extents()) {
-                return extents;
-            }
-            QThread::usleep(500);
-        } while (waited.elapsed() < kFrameEstimateWaitMs);
-        return std::nullopt;
-    }
-
-private:
-    X11Frame(xcb_connection_t *connection, xcb_window_t window)
-        : connection_(connection), window_(window) {
-        const char *const names[] = {"_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS",
-                                     "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK"};
-        xcb_intern_atom_cookie_t cookies[4];
-        for (int i = 0; i < 4; ++i) {
-            cookies[i] = xcb_intern_atom(connection_, 0,
-                                         static_cast<uint16_t>(std::strlen(names[i])), names[i]);
-        }
-        const auto tree = xcb_query_tree(connection_, window_);
-        xcb_atom_t atoms[4] = {};
-        for (int i = 0; i < 4; ++i) {
-            const auto reply = Owned(xcb_intern_atom_reply(connection_, cookies[i], nullptr));
-            atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        }
-        frameExtents_ = atoms[0];
-        requestFrameExtents_ = atoms[1];
-        supported_ = atoms[2];
-        supportingWmCheck_ = atoms[3];
-        const auto treeReply = Owned(xcb_query_tree_reply(connection_, tree, nullptr));
-        root_ = treeReply ? treeReply->root : xcb_window_t{XCB_WINDOW_NONE};
-    }
-
-    // True when a window manager runs (the root names its check window and
-    // that window exists) and lists `atom` among the hints it supports.
-    bool WindowManagerOffers(xcb_atom_t atom) const {
-        if (root_ == XCB_WINDOW_NONE || atom == XCB_ATOM_NONE) {
-            return false;
-        }
-        const std::vector<quint32> check = Values(root_, supportingWmCheck_, XCB_ATOM_WINDOW, 1);
-        if (check.size() != 1) {
-            return false;
-        }
-        const auto alive = Owned(xcb_get_window_attributes_reply(
-            connection_, xcb_get_window_attributes(connection_, check[0]), nullptr));
-        if (!alive) {
-            return false;
-        }
-        const std::vector<quint32> supported = Values(root_, supported_, XCB_ATOM_ATOM, 4096);
-        return std::find(supported.begin(), supported.end(), atom) != supported.end();
-    }
-
-    // The 32-bit values of property `atom` of `window`, at most `count`;
-    // empty when it is not set, has another type or is not 32-bit.
-    std::vector<quint32> Values(xcb_window_t window, xcb_atom_t atom, xcb_atom_t type,
-                                uint32_t count) const {
-        const auto reply = Owned(xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, window, atom, type, 0, count), nullptr));
-        if (!reply || reply->type != type || reply->format != 32) {
-            return {};
-        }
-        const auto *begin = static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
-        return {begin, begin + xcb_get_property_value_length(reply.get()) / 4};
-    }
-
-    xcb_connection_t *connection_;
-    xcb_window_t window_;
-    xcb_window_t root_ = XCB_WINDOW_NONE;
-    xcb_atom_t frameExtents_ = XCB_ATOM_NONE;
-    xcb_atom_t requestFrameExtents_ = XCB_ATOM_NONE;
-    xcb_atom_t supported_ = XCB_ATOM_NONE;
-    xcb_atom_t supportingWmCheck_ = XCB_ATOM_NONE;
-};
-
 // Keeps one window's outer rectangle (see KeepOuterGeometry).
-class OuterGeometryKeeper : public QObject, public QAbstractNativeEventFilter {
+class OuterGeometryKeeper : public QObject {
 public:
-    OuterGeometryKeeper(QWidget *window, const QRect &outer)
-        : QObject(window), window_(window), outer_(outer) {
+    OuterGeometryKeeper(QWidget *window, const QRect &outer, WindowFrameOpener open)
+        : QObject(window), window_(window), outer_(outer), open_(std::move(open)) {
         window->move(outer.topLeft());
         window->resize(outer.size());
         window->installEventFilter(this);
     }
 
-    ~OuterGeometryKeeper() override {
-        if (x11_) {
-            QCoreApplication::instance()->removeNativeEventFilter(this);
-        }
-    }
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched == window_ && event->type() == QEvent::Show && !shown_) {
-            shown_ = true;
-            FirstShow();
-        }
-        return false;
-    }
-
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override {
-        if (eventType != "xcb_generic_event_t") {
+        if (watched != window_) {
             return false;
         }
-        const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
-            const auto *change = static_cast<const xcb_property_notify_event_t *>(message);
-            if (change->window == x11_->Window() && change->atom == x11_->FrameExtentsAtom()) {
-                // Qt has yet to see the event; act once it has.
-                QMetaObject::invokeMethod(
-                    this, [this] { FollowFrame(); }, Qt::QueuedConnection);
-            }
+        if (event->type() == QEvent::Show && !shown_) {
+            shown_ = true;
+            FirstShow();
+        } else if (event->type() == QEvent::ShowToParent && !windowManager_ && !framed_) {
+            framed_ = true;
+            FollowDecoration();
         }
         return false;
     }
@@ -203,18 +56,20 @@ private:
     // expected to draw, and the window manager is told to leave the client
     // where it is (static gravity: Qt places by the client area once the
     // geometry is set through the QWindow), so every later change of the
-    // frame can be answered the same way.
+    // frame can be answered the same way. Where the window manager offers an
+    // estimate of the frame, the window stays off the screen until it comes.
     void FirstShow() {
         const QRect area = AreaAt(outer_.topLeft());
         if (!area.isEmpty()) {
             outer_ = FitIntoArea(outer_, area);
         }
-        x11_ = X11Frame::Open(static_cast<xcb_window_t>(window_->winId()));
-        if (x11_) {
-            QCoreApplication::instance()->installNativeEventFilter(this);
-            if (const std::optional<QMargins> estimate = x11_->EstimateBeforeMapping()) {
-                frame_ = ToWindowPixels(*estimate);
-                framed_ = true;
+        windowManager_ = open_ ? open_(window_) : nullptr;
+        if (windowManager_) {
+            windowManager_->OnChange([this] { FollowFrame(); });
+            if (windowManager_->RequestEstimate()) {
+                held_ = true;
+                window_->setAttribute(Qt::WA_DontShowOnScreen);
+                QTimer::singleShot(kFrameEstimateWaitMs, this, [this] { ShowHeldWindow(); });
             }
         } else if (const QWindow *handle = window_->windowHandle()) {
             frame_ = handle->frameMargins();
@@ -222,22 +77,47 @@ private:
         PlaceClient(outer_);
     }
 
+    // Puts the window held off the screen on it, as it would have gone.
+    void ShowHeldWindow() {
+        if (!held_) {
+            return;
+        }
+        held_ = false;
+        window_->setAttribute(Qt::WA_DontShowOnScreen, false);
+        if (window_->isVisible()) {
+            window_->hide();
+            window_->show();
+        }
+    }
+
+    // Without a window manager to talk to (a Wayland client), the toolkit
+    // draws the decoration itself where the compositor offers none, and knows
+    // its margins once the window is shown, before its first picture goes out.
+    void FollowDecoration() {
+        const QWindow *handle = window_->windowHandle();
+        if (handle == nullptr || handle->frameMargins() == frame_) {
+            return;
+        }
+        frame_ = handle->frameMargins();
+        PlaceClient(outer_);
+    }
+
     void FollowFrame() {
-        if (!x11_ || (window_->windowState() &
-                      (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
+        if (!window_ || (window_->windowState() &
+                         (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
             return;
         }
-        const std::optional<QMargins> extents = x11_->Extents();
-        if (!extents || ToWindowPixels(*extents) == frame_) {
-            return;
+        const std::optional<QMargins> extents = windowManager_->Extents();
+        if (extents && ToWindowPixels(*extents) != frame_) {
+            // The first frame may come with the window manager's own idea of
+            // where the window goes; it still gets the rectangle asked for.
+            // Later the window stays where the user has put it.
+            const QRect outer = framed_ ? window_->geometry().marginsAdded(frame_) : outer_;
+            frame_ = ToWindowPixels(*extents);
+            framed_ = true;
+            PlaceClient(outer);
         }
-        // The first frame may come with the window manager's own idea of
-        // where the window goes; it still gets the rectangle asked for. Later
-        // the window stays where the user has put it.
-        const QRect outer = framed_ ? window_->geometry().marginsAdded(frame_) : outer_;
-        frame_ = ToWindowPixels(*extents);
-        framed_ = true;
-        PlaceClient(outer);
+        ShowHeldWindow();
     }
 
     // Puts the client area inside `outer`, within the current frame.
@@ -262,10 +142,12 @@ private:
 
     QPointer<QWidget> window_;
     QRect outer_;
+    WindowFrameOpener open_;
+    std::unique_ptr<WindowFrame> windowManager_;
     QMargins frame_;
     bool framed_ = false;
     bool shown_ = false;
-    std::unique_ptr<X11Frame> x11_;
+    bool held_ = false;
 };
 
 } // namespace
@@ -294,8 +176,8 @@ QSize ClientSize(QSize outer, const QMargins &frame) {
     return outer.shrunkBy(frame).expandedTo(QSize(1, 1));
 }
 
-void KeepOuterGeometry(QWidget *window, const QRect &outer) {
-    new OuterGeometryKeeper(window, outer);
+void KeepOuterGeometry(QWidget *window, const QRect &outer, WindowFrameOpener open) {
+    new OuterGeometryKeeper(window, outer, std::move(open));
 }
 
 } // namespace kelvaro::placement

@@ -37,8 +37,7 @@ char SingleLatin1(const QString &separator, char fallback) {
 
 void ReadNumberFormat(const QLocale &locale) {
     const char decimal = SingleLatin1(locale.decimalPoint(), '.');
-    const char thousands = SingleLatin1(locale.groupSeparator(), ',');
-    SetNumberFormat(std::string_view(&decimal, 1), std::string_view(&thousands, 1));
+    SetNumberFormat(std::string_view(&decimal, 1), {});
 }
 
 QObject *WatchLocaleChanges(QCoreApplication *application, LocaleSource source) {

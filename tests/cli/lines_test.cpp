@@ -131,12 +131,13 @@ TEST(Column, KeepsEachLineAndAppendsTheResult) {
 }
 
 TEST(Column, SplitsAtTheDelimiterAndReadsTheSeparatorInUse) {
-    const TResult csv =
-        RunWith({"r2t", "--column", "3", "--delim", ";", "--sep", ",", "--unit", "K", "--digits", "3"},
-            "a;b;138,5055\n;;100\nx;y\n");
+    const TResult csv = RunWith(
+        {"r2t", "--column", "3", "--delim", ";", "--sep", ",", "--unit", "K", "--digits", "3"},
+        "a;b;138,5055\n;;100\nx;y\n");
     EXPECT_EQ(csv.out, "a;b;138,5055;373,150\n;;100;273,150\n");
     EXPECT_EQ(csv.err, "kelvaro-cli: line 3: \"x;y\": has no field 3\n");
-    EXPECT_EQ(RunWith({"t2r", "--column", "1", "--delim", "tab"}, "25\tx\n").out, "25\tx\t109.73\n");
+    EXPECT_EQ(RunWith({"t2r", "--column", "1", "--delim", "tab"}, "25\tx\n").out,
+              "25\tx\t109.73\n");
 }
 
 TEST(Column, WrongCombinationsAreWrongCommandLines) {

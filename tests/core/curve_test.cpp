@@ -1,7 +1,6 @@
 // The equation for a certificate's coefficients: where it rises, and its
-// exact inverse; and the decimals a number text shows.
+// exact inverse.
 #include "kelvaro/curve.h"
-#include "kelvaro/numtext.h"
 
 #include <gtest/gtest.h>
 
@@ -89,23 +88,6 @@ TEST(TemperatureForRatio, InvertsEveryRisingCurveToANanokelvin) {
     EXPECT_EQ(kelvaro::TemperatureForRatio(kelvaro::ResistanceRatio(850), kIec60751, -200, 850),
               850);
     EXPECT_EQ(kelvaro::TemperatureForRatio(9, kIec60751, -200, 850), 850);
-}
-
-TEST(DecimalsShown, CountsTheFractionLessTheExponentWithoutTrailingZeros) {
-    struct Row {
-        const char *text;
-        char separator;
-        int decimals;
-    };
-    const Row rows[] = {
-        {"0.250", '.', 2}, {"25e-3", '.', 3},   {"1.5e2", '.', 0},  {"100", '.', 0},
-        {"0.000", '.', 0}, {" -0,05 ", ',', 2}, {"1.2E-4", '.', 5}, {".5", '.', 1},
-        {"0.5", ',', -1},  {"abc", '.', -1},    {"", '.', -1},      {"1e0500", '.', 0},
-    };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.text);
-        EXPECT_EQ(kelvaro::DecimalsShown(row.text, {row.separator, ' '}), row.decimals);
-    }
 }
 
 } // namespace

@@ -809,7 +809,7 @@ TEST(NumberText, GivesTheSameResultsUnderAGermanCLocale) {
 
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
-        GTEST_SKIP() << "locale de_DE.UTF-8 is not generated (scripts/setup generates it)";
+        FAIL() << "locale de_DE.UTF-8 is not generated (scripts/setup generates it)";
     }
     // Proof that the C library now reads and writes a comma.
     const bool german = std::strcmp(std::localeconv()->decimal_point, ",") == 0 &&
@@ -819,6 +819,23 @@ TEST(NumberText, GivesTheSameResultsUnderAGermanCLocale) {
 
     EXPECT_TRUE(german);
     EXPECT_EQ(inGerman, inC);
+}
+
+TEST(DecimalsShown, CountsTheFractionLessTheExponentWithoutTrailingZeros) {
+    struct Row {
+        const char *text;
+        char separator;
+        int decimals;
+    };
+    const Row rows[] = {
+        {"0.250", '.', 2}, {"25e-3", '.', 3},   {"1.5e2", '.', 0},  {"100", '.', 0},
+        {"0.000", '.', 0}, {" -0,05 ", ',', 2}, {"1.2E-4", '.', 5}, {".5", '.', 1},
+        {"0.5", ',', -1},  {"abc", '.', -1},    {"", '.', -1},      {"1e0500", '.', 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(kelvaro::DecimalsShown(row.text, {row.separator, ' '}), row.decimals);
+    }
 }
 
 } // namespace

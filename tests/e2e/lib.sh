@@ -17,7 +17,11 @@
 # the window to show and for the program to end. KELVARO_E2E_SIZE (e.g.
 # 1366x768) is the size of the virtual screen, and KELVARO_E2E_WM (openbox or
 # xfwm4) a window manager that runs on it; xfwm4 keeps its settings behind a
-# D-Bus session, which the test then gets of its own.
+# D-Bus session, which the test then gets of its own. KELVARO_E2E_WM=mutter
+# runs GNOME's compositor instead of Xvfb: headless, on a virtual monitor of
+# that size, in a D-Bus session of its own, with the Xwayland that it starts
+# itself; the program then sees both DISPLAY and WAYLAND_DISPLAY, as on a
+# GNOME desktop.
 
 if [[ $# -lt 2 ]]; then
     echo "usage: $0 <kelvaro> <wm_message>" >&2
@@ -25,6 +29,23 @@ if [[ $# -lt 2 ]]; then
 fi
 WM=${KELVARO_E2E_WM:-}
 SCREEN_SIZE=${KELVARO_E2E_SIZE:-1920x1080}
+if [[ -z ${KELVARO_E2E_SCREEN:-} && $WM == mutter ]]; then
+    export KELVARO_E2E_SCREEN=1
+    # mutter refuses to start Xwayland unless /tmp/.X11-unix is writable by
+    # everyone (mode 1777); an X server started with umask 022 may have made
+    # it 1755. The test then gets a private one in a mount namespace, or,
+    # where it may not make one, gives the folder its usual mode.
+    if [[ -d /tmp/.X11-unix && $(stat -c %a /tmp/.X11-unix) != 1777 ]]; then
+        if unshare --mount true 2>/dev/null; then
+            exec unshare --mount --propagation private sh -c \
+                'mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && exec dbus-run-session -- "$@"' \
+                sh "$0" "$@"
+        fi
+        chmod 1777 /tmp/.X11-unix ||
+            { echo "FAIL: /tmp/.X11-unix is not writable by everyone" >&2; exit 1; }
+    fi
+    exec dbus-run-session -- "$0" "$@"
+fi
 if [[ -z ${KELVARO_E2E_SCREEN:-} ]]; then
     export KELVARO_E2E_SCREEN=1
     session=()
@@ -146,6 +167,10 @@ start_window_manager() {
         openbox --config-file "$WORK/openbox-rc.xml" >"$WORK/wm.log" 2>&1 &
         ;;
     xfwm4) xfwm4 --compositor=off >"$WORK/wm.log" 2>&1 & ;;
+    mutter)
+        start_mutter
+        return
+        ;;
     *) die "unknown window manager \"$WM\"" ;;
     esac
     WM_PID=$!
@@ -153,6 +178,27 @@ start_window_manager() {
     # It names its check window early in its start; once it answers a
     # request, it manages new windows.
     "$WM_MESSAGE" wm-sync || die "$WM does not answer"
+}
+
+# Starts mutter as a headless Wayland compositor with its own runtime
+# directory, and points DISPLAY, XAUTHORITY and WAYLAND_DISPLAY at it once
+# Xwayland answers as a managed X11 display.
+start_mutter() {
+    local display auth
+    export XDG_RUNTIME_DIR=$WORK/session-runtime
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
+    mutter --headless --virtual-monitor "$SCREEN_SIZE" --wayland \
+        --wayland-display=kelvaro-e2e >"$WORK/wm.log" 2>&1 &
+    WM_PID=$!
+    wait_for grep -q 'Using public X11 display :' "$WORK/wm.log" ||
+        die "mutter did not offer an X11 display within $PATIENCE s: $(tail -n 3 "$WORK/wm.log")"
+    display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$WORK/wm.log" | head -n 1)
+    auth=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -name '.mutter-Xwaylandauth.*' | head -n 1)
+    export DISPLAY=$display XAUTHORITY=$auth WAYLAND_DISPLAY=$XDG_RUNTIME_DIR/kelvaro-e2e
+    export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME
+    wait_for wm_running || die "mutter did not take the X11 screen within $PATIENCE s"
+    "$WM_MESSAGE" wm-sync || die "mutter does not answer"
 }
 
 # The extents of the frame that the window manager drew around a window, as

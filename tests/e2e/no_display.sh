@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real kelvaro started where there is no display to open: with DISPLAY
-# unset, and with DISPLAY naming a display that does not exist. Each start
+# unset, with DISPLAY naming a display that does not exist, and with only
+# WAYLAND_DISPLAY naming one that does not exist. Each start
 # fails as a start-up fails: exit status 217 (not an abort), one line on
 # standard error that names the display, nothing on standard output.
 # Usage: no_display.sh <kelvaro> [<wm_message>]
@@ -44,6 +45,11 @@ expect_failed_start "DISPLAY unset" \
 expect_failed_start "DISPLAY=:$number" \
     "Runtime error 217: Die Anzeige \":$number\" lässt sich nicht öffnen" \
     LC_ALL=C.UTF-8 DISPLAY=":$number"
+# Only a Wayland display named, and none there: the Wayland client cannot
+# start (Qt's Wayland platform is installed here).
+expect_failed_start "WAYLAND_DISPLAY=kelvaro-none-$number, DISPLAY unset" \
+    "Runtime error 217: Die Wayland-Anzeige \"kelvaro-none-$number\" lässt sich nicht öffnen" \
+    LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$WORK" WAYLAND_DISPLAY="kelvaro-none-$number"
 
 if ((failures > 0)); then
     echo "$failures check(s) failed" >&2

@@ -93,6 +93,14 @@ TEST_F(Calculator, RunsTheWorkedSequence) {
     }
 }
 
+TEST_F(Calculator, FirstActivationTellsTheTypeThenTemperatureThenResistanceThenStatus) {
+    // The type handler runs the temperature handler before the resistance
+    // handler; the window shows the results in that order.
+    model.Activate();
+    EXPECT_EQ(told, (std::vector<std::string>{"LabeledEditPTtyp=1000", "LabeledEditRout=1000.00",
+                                              "LabeledEditTout=-999.00", "status=ok"}));
+}
+
 TEST_F(Calculator, AnOutOfRangeTypeEmptiesTheResistanceUnderTheOldTypeThenErasesItself) {
     model.Activate();
     Type(TField::R, "1385.1", false);

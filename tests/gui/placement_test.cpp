@@ -1,15 +1,66 @@
-// Where a window stands on a screen too small for it, and the sentence that
-// names a missing display. The offscreen screen is 800 x 600 and draws no
-// frame.
+// Where a window stands on a screen too small for it, and how it follows the
+// frame that a window manager draws. The offscreen screen is 800 x 600 and
+// draws no frame; a fake plays the window manager.
 #include "kelvaro/placement.h"
-#include "kelvaro/windowsystem.h"
+#include "kelvaro/windowframe.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
 
 using namespace kelvaro;
+
+namespace {
+
+// A window manager that answers when the test says so.
+class FakeWindowManager : public placement::WindowFrame {
+public:
+    explicit FakeWindowManager(bool offersEstimate) : offersEstimate_(offersEstimate) {}
+
+    std::optional<QMargins> Extents() const override { return extents_; }
+    bool RequestEstimate() override { return offersEstimate_; }
+    void OnChange(std::function<void()> changed) override { changed_ = std::move(changed); }
+
+    // Sets the frame's extents on the window; the client hears of it.
+    void SetExtents(const QMargins &extents) {
+        extents_ = extents;
+        changed_();
+    }
+
+private:
+    bool offersEstimate_;
+    std::optional<QMargins> extents_;
+    std::function<void()> changed_;
+};
+
+// A window that keeps the outer rectangle (1356, 62) 338 x 330, which the
+// offscreen screen moves to (462, 62), with a fake window manager.
+struct KeptWindow {
+    explicit KeptWindow(bool offersEstimate) {
+        placement::KeepOuterGeometry(
+            &window, QRect(1356, 62, 338, 330), [this, offersEstimate](QWidget *) {
+                auto fake = std::make_unique<FakeWindowManager>(offersEstimate);
+                windowManager = fake.get();
+                return fake;
+            });
+    }
+
+    bool OnScreen() const {
+        return window.windowHandle() != nullptr && window.windowHandle()->isVisible();
+    }
+
+    QWidget window;
+    FakeWindowManager *windowManager = nullptr;
+};
+
+} // namespace
 
 class PlacementTest : public QObject {
     Q_OBJECT
@@ -63,26 +114,45 @@ private slots:
         QCOMPARE(window.frameGeometry(), QRect(screen.right() + 1 - 338, 62, 338, 330));
     }
 
-    void DisplayProblemNamesTheDisplay_data() {
-        QTest::addColumn<QByteArray>("platform");
-        QTest::addColumn<QByteArray>("display");
-        QTest::addColumn<QString>("problem");
-        QTest::newRow("none set") << QByteArray() << QByteArray()
-                                  << "Keine Anzeige: DISPLAY ist nicht gesetzt";
-        QTest::newRow("cannot open")
-            << QByteArray() << QByteArray(":5") << "Die Anzeige \":5\" lässt sich nicht öffnen";
-        QTest::newRow("xcb asked for") << QByteArray("xcb") << QByteArray("host:0.1")
-                                       << "Die Anzeige \"host:0.1\" lässt sich nicht öffnen";
-        QTest::newRow("another platform")
-            << QByteArray("wayland") << QByteArray(":5")
-            << "Die Qt-Plattform \"wayland\" lässt sich nicht starten";
+    // The window manager answers the request for an estimate: the window
+    // stays off the screen until then, and appears at its final size.
+    void TheWindowWaitsForTheEstimate() {
+        KeptWindow kept(true);
+        kept.window.show();
+        QVERIFY(kept.windowManager != nullptr);
+        QVERIFY(!kept.OnScreen());
+        kept.windowManager->SetExtents(QMargins(5, 29, 5, 5));
+        QVERIFY(kept.OnScreen());
+        QCOMPARE(kept.window.geometry(), QRect(467, 91, 328, 296));
     }
 
-    void DisplayProblemNamesTheDisplay() {
-        QFETCH(QByteArray, platform);
-        QFETCH(QByteArray, display);
-        QFETCH(QString, problem);
-        QCOMPARE(forms::DisplayProblem(platform, display), problem);
+    // One that never answers holds the window back only a moment; the frame
+    // that comes later still gets the rectangle asked for.
+    void WithoutAnAnswerTheWindowShowsAfterAWhile() {
+        KeptWindow kept(true);
+        kept.window.show();
+        QTRY_VERIFY(kept.OnScreen());
+        QCOMPARE(kept.window.geometry(), QRect(462, 62, 338, 330));
+        kept.windowManager->SetExtents(QMargins(1, 20, 1, 5));
+        QCOMPARE(kept.window.geometry(), QRect(463, 82, 336, 305));
+    }
+
+    // Without estimates the window shows at once. Once framed, it stays
+    // where the user has put it when the frame changes (a theme switch), and
+    // a maximised window is left to the window manager.
+    void LaterFramesKeepTheOuterRectangleWhereItIs() {
+        KeptWindow kept(false);
+        kept.window.show();
+        QVERIFY(kept.OnScreen());
+        kept.windowManager->SetExtents(QMargins(1, 20, 1, 5));
+        QCOMPARE(kept.window.geometry(), QRect(463, 82, 336, 305));
+        kept.window.setGeometry(QRect(101, 120, 336, 305)); // moved by the user
+        kept.windowManager->SetExtents(QMargins(5, 29, 5, 5));
+        QCOMPARE(kept.window.geometry(), QRect(105, 129, 328, 296));
+        kept.window.setWindowState(Qt::WindowMaximized);
+        const QRect maximised = kept.window.geometry();
+        kept.windowManager->SetExtents(QMargins(1, 20, 1, 5));
+        QCOMPARE(kept.window.geometry(), maximised);
     }
 };
 

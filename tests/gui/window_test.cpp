@@ -393,7 +393,6 @@ private slots:
         QEvent change(QEvent::LocaleChange);
         QCoreApplication::sendEvent(qApp, &change);
         QCOMPARE(NumberFormat().decimalSeparator, ',');
-        QCOMPARE(NumberFormat().thousandSeparator, '.');
         // Texts already shown stay. A result written before the change no
         // longer reads as a number once copied.
         QCOMPARE(Edit("LabeledEditRout")->text(), QStringLiteral("1099.30"));
@@ -410,8 +409,12 @@ private slots:
     void separatorsOfMoreThanOneLatin1CharacterFallBack() {
         forms::ReadNumberFormat(QLocale(QLocale::French, QLocale::France));
         QCOMPARE(NumberFormat().decimalSeparator, ',');
-        // French groups digits with a narrow no-break space, outside Latin-1.
-        QCOMPARE(NumberFormat().thousandSeparator, ',');
+        // Arabic as written in Egypt separates decimals with U+066B.
+        const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
+        QCOMPARE(arabic.decimalPoint(), QStringLiteral("\u066B"));
+        forms::ReadNumberFormat(arabic);
+        QCOMPARE(NumberFormat().decimalSeparator, '.');
+        forms::ReadNumberFormat(QLocale(QLocale::French, QLocale::France));
         forms::ReadNumberFormat(englishLocale());
         QCOMPARE(NumberFormat().decimalSeparator, '.');
     }

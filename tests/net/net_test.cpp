@@ -16,6 +16,7 @@
 
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -128,6 +129,7 @@ private slots:
     void NotifierChoosesOneCallbackAndDiscardsExceptions_data();
     void NotifierChoosesOneCallbackAndDiscardsExceptions();
     void OpenWebSiteOpensTheAddressOncePerCall();
+    void WinSockErrorCodeGivesTheNumberOfTheSameCondition();
 };
 
 void NetTest::init() {
@@ -402,6 +404,45 @@ void NetTest::OpenWebSiteOpensTheAddressOncePerCall() {
     OpenWebSite();
     QDesktopServices::unsetUrlHandler(url.scheme());
     QCOMPARE(recorder.urls, (QList<QUrl>{url, url, url}));
+}
+
+void NetTest::WinSockErrorCodeGivesTheNumberOfTheSameCondition() {
+    // A status text such as "error 10054" must mean the same as on Windows.
+    struct Row {
+        int systemError;
+        int expected;
+    };
+    const Row rows[] = {
+        {ECONNREFUSED, kWsaConnectionRefused},
+        {ECONNRESET, kWsaConnectionReset},
+        // A write to a connection the peer has reset.
+        {EPIPE, kWsaConnectionReset},
+        {ETIMEDOUT, kWsaTimedOut},
+        {ECONNABORTED, 10053},
+        {ENETUNREACH, 10051},
+        {EHOSTUNREACH, 10065},
+        {ENETDOWN, 10050},
+        {EACCES, 10013},
+        {EPERM, 10013},
+        {ENOBUFS, 10055},
+        {ENOMEM, 10055},
+        {EMFILE, 10024},
+        {ENFILE, 10024},
+        {EADDRINUSE, 10048},
+        {EADDRNOTAVAIL, 10049},
+        {EAFNOSUPPORT, 10047},
+        {EINVAL, 10022},
+        // Without a closer number, and never 0, not even for "no error".
+        {EIO, 10107},
+        {0, 10107},
+    };
+    for (const Row &row : rows) {
+        QVERIFY2(WinSockErrorCode(row.systemError) == row.expected,
+                 qPrintable(QStringLiteral("errno %1 gives %2, not %3")
+                                .arg(row.systemError)
+                                .arg(WinSockErrorCode(row.systemError))
+                                .arg(row.expected)));
+    }
 }
 
 QTEST_MAIN(NetTest)

@@ -29,6 +29,8 @@ static_assert(std::numeric_limits<Extended>::max_exponent == 16384,
 // - Exp, Log: e^x and ln x to within an ulp or so (the C library's).
 // - RoundToInt64: to the nearest integer, ties to even (fistp); the value
 //   must lie within the range of std::int64_t.
+// One line each, as a table.
+// clang-format off
 inline Extended Sqrt(Extended x) noexcept { return std::sqrt(x); }
 inline Extended Exp(Extended x) noexcept { return std::exp(x); }
 inline Extended Log(Extended x) noexcept { return std::log(x); }
@@ -38,6 +40,7 @@ inline bool IsNaN(Extended x) noexcept { return std::isnan(x); }
 inline bool IsInf(Extended x) noexcept { return std::isinf(x); }
 inline bool IsFinite(Extended x) noexcept { return std::isfinite(x); }
 inline std::int64_t RoundToInt64(Extended x) noexcept { return std::llrint(x); }
+// clang-format on
 
 // The x87 control word the program runs with: 64-bit significand precision,
 // rounding to nearest, ties to even, and every exception masked. Hardware

@@ -71,7 +71,10 @@ public:
     QScrollArea *ScrollArea() const { return scrollArea_; }
     QWidget *ClientArea() const { return clientArea_; }
 
-    // True once FormActivate has run.
+    // True once FormActivate has run: the window has filled its fields at its
+    // first activation. Part of the window's interface for whoever drives it
+    // from outside and must wait for that (the probe program of the
+    // end-to-end tests, the benchmarks, the window's tests).
     bool Activated() const { return activated_; }
 
     // The requested outer geometry: frame and caption bar included.

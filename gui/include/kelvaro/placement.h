@@ -4,15 +4,18 @@
 // its outer size, frame and caption bar included. Two things stand between
 // that wish and what the user sees. The screen may be too small for the
 // rectangle, so the window is moved in the least distance that shows all of
-// it (FitIntoArea). And on X11 the window manager draws its frame around the
-// client area and tells the client how thick that frame is only through the
-// _NET_FRAME_EXTENTS property of the client window: usually after the window
-// has been mapped, and again whenever the frame changes (a theme switch).
-// KeepOuterGeometry follows that property so that the outer size stays the
-// one asked for; where the window manager answers _NET_REQUEST_FRAME_EXTENTS,
-// it learns the frame before the window is mapped, so the window appears at
-// its final size without a visible jump.
+// it (FitIntoArea). And the frame: on X11 the window manager draws it around
+// the client area and tells its thickness only through the window's
+// properties (windowframe.h). KeepOuterGeometry follows them so that the
+// outer size stays the one asked for; where the window manager offers an
+// estimate of the frame before the window is mapped, the window waits for it
+// off the screen, so that it appears at its final size without a visible
+// jump. A Wayland client cannot choose its place; there the toolkit draws the
+// decoration where the compositor offers none, and the client size is
+// corrected by its margins before the first picture.
 #pragma once
+
+#include "kelvaro/windowframe.h"
 
 #include <QMargins>
 #include <QPoint>
@@ -45,11 +48,16 @@ QSize ClientSize(QSize outer, const QMargins &frame);
 // Makes `window` (a top-level widget) keep the outer rectangle `outer`:
 // moves and sizes it at once as if it had no frame; at its first showing,
 // before it is mapped, moves it into the area of the screen under its
-// corner (FitIntoArea, AreaAt) and takes off the window manager's frame as
-// far as it is known by then; and from then on, while the window is neither
-// maximised, minimised nor full-screen, changes its client size whenever the
-// frame's extents change, so that the outer size stays what it was. The
-// keeper lives as a child of `window`.
-void KeepOuterGeometry(QWidget *window, const QRect &outer);
+// corner (FitIntoArea, AreaAt), opens the conversation with its window
+// manager through `open` and takes off the frame as far as it is known by
+// then (holding the window off the screen for at most 200 ms while the window
+// manager's estimate is asked for); and from then on, while the window is
+// neither maximised, minimised nor full-screen, changes its client size
+// whenever the frame's extents change, so that the outer size stays what it
+// was. Where `open` gives no window manager, the toolkit's own frame margins
+// are taken off once the window is shown. The keeper lives as a child of
+// `window`.
+void KeepOuterGeometry(QWidget *window, const QRect &outer,
+                       WindowFrameOpener open = &OpenX11WindowFrame);
 
 } // namespace kelvaro::placement

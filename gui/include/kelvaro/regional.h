@@ -11,8 +11,9 @@ namespace kelvaro::forms {
 // Where the regional settings are read: QLocale::system in the program.
 using LocaleSource = QLocale (*)();
 
-// Fills the number format from `locale`: its decimal and group separators,
-// each only when it is exactly one Latin-1 character, else "." and ",".
+// Fills the number format from `locale`: its decimal separator when it is
+// exactly one Latin-1 character, else ".". The group separator is not read:
+// no number text reads or writes one, so the thousands separator keeps ",".
 void ReadNumberFormat(const QLocale &locale);
 
 // Makes `application` refill the number format from `source()` whenever it

@@ -41,7 +41,12 @@ namespace kelvaro::net {
 
 class TClientSocket;
 
-// The phase of the connection in which an error arose.
+// The phase of the connection in which an error arose. This socket raises
+// eeLookup, eeConnect, eeReceive and eeDisconnect only: it sends nothing,
+// accepts no connection and gives every failure its phase, so eeGeneral,
+// eeSend and eeAccept never arrive. They stay because the enumeration is the
+// published type of the error event's argument, whose values and their order
+// the network unit's interface keeps (a handler may name any of them).
 enum class TErrorEvent {
     eeGeneral,
     eeSend,

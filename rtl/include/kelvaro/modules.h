@@ -3,11 +3,14 @@
 // The program is a fixed list of modules, each with an optional start-up and
 // an optional teardown routine. StartModules runs the start-ups first to
 // last, raising the started-module count before each one, so that a start-up
-// that fails is torn down too. Every ending goes through the same sequence:
-// the exit routines (exitprocs.h, last registered first), then the teardown
-// of exactly the counted modules, last to first, then the end of the process
-// with the exit code. Nothing here knows about widgets: the error boxes are
-// shown through hooks that the platform module installs.
+// that fails is torn down too. Every ending runs the exit routines
+// (exitprocs.h, last registered first) and the teardown of exactly the
+// counted modules (last to first), then ends the process with the exit code.
+// The order of the two differs: Halt, the ordinary end, runs the exit
+// routines first, then the teardown; RunError, the end at a failed start-up,
+// tears down first, then runs the exit routines, then shows its box. Nothing
+// here knows about widgets: the error boxes are shown through hooks that the
+// platform module installs.
 //
 // How the process finally ends is part of the program's composition: the
 // program passes EndProcess to StartModules, and a program built for a test
@@ -50,7 +53,10 @@ using ProcessEnd = void (*)(int exitCode);
 // programming error (it aborts).
 void StartModules(std::span<const Module> table, ProcessEnd end = &EndProcess);
 
-// The number of modules whose start-up has begun and that are not yet torn down.
+// The number of modules whose start-up has begun and that are not yet torn
+// down. With ExitCode and ExitProcCount, the read side of the shell's state
+// and part of its interface: where a run stands, for the code that composes
+// a program and for the checks of it.
 int StartedModuleCount() noexcept;
 
 // Tears the counted modules down in reverse order and resets the count. A

@@ -37,7 +37,8 @@ private:
     std::FILE *file_;
 };
 
-// Collects everything, for tests.
+// Collects everything in memory: the sink for a caller that wants the
+// output as one string rather than on a stream (the tests use it so).
 class TStringSink final : public TSink {
 public:
     bool Write(std::string_view data) override;
