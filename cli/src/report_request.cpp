@@ -68,7 +68,8 @@ void AddReportOptions(CLI::App &command, TReportOptions &options, std::string_vi
         .add_option(std::string(option), options.file,
                     "Also write a one-page report with plots to FILE: .pdf (A4), .svg or .png")
         ->type_name("FILE");
-    command.add_option("--title", options.title, "The sensor's name or serial number, atop the report")
+    command
+        .add_option("--title", options.title, "The sensor's name or serial number, atop the report")
         ->type_name("TEXT");
 }
 
@@ -111,8 +112,8 @@ bool WriteFitReport(const TReportOptions &options, std::string_view text, const 
     return report::WriteReport(r, options.file, err);
 }
 
-bool WriteCurveReport(const TReportOptions &options, const TCurve &curve, Extended lo,
-                      Extended hi, const TSettings &settings, std::ostream &err) {
+bool WriteCurveReport(const TReportOptions &options, const TCurve &curve, Extended lo, Extended hi,
+                      const TSettings &settings, std::ostream &err) {
     report::TReport r = CurveReport(options, curve, lo, hi, settings);
     TStringSink text;
     {

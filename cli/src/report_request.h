@@ -26,8 +26,7 @@ void AddReportOptions(CLI::App &command, TReportOptions &options, std::string_vi
 void WriteCoefficients(const TCurve &curve, const TSettings &settings, TOutBuffer &out);
 // The lines on the largest deviation from IEC 60751 over [lo, hi] °C and
 // the class met.
-void WriteDeviation(const TCurve &curve, Extended lo, Extended hi, char separator,
-                    TOutBuffer &out);
+void WriteDeviation(const TCurve &curve, Extended lo, Extended hi, char separator, TOutBuffer &out);
 
 // A fit's report: text is fit's text output (not CSV). False, after a
 // report on err, when it could not be written.
@@ -36,7 +35,7 @@ bool WriteFitReport(const TReportOptions &options, std::string_view text, const 
                     std::ostream &err);
 
 // A curve's deviation from IEC 60751 over [lo, hi] °C, without points.
-bool WriteCurveReport(const TReportOptions &options, const TCurve &curve, Extended lo,
-                      Extended hi, const TSettings &settings, std::ostream &err);
+bool WriteCurveReport(const TReportOptions &options, const TCurve &curve, Extended lo, Extended hi,
+                      const TSettings &settings, std::ostream &err);
 
 } // namespace kelvaro::cli

@@ -234,9 +234,8 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
     };
     const Extended lo = std::min(celsius(first), celsius(last));
     const Extended hi = std::max(celsius(first), celsius(last));
-    return WriteCurveReport(options.plot, settings.curve, lo, hi, settings, io.err)
-               ? kExitOk
-               : kExitBadInput;
+    return WriteCurveReport(options.plot, settings.curve, lo, hi, settings, io.err) ? kExitOk
+                                                                                    : kExitBadInput;
 }
 
 } // namespace

@@ -54,13 +54,12 @@ void Draw(const TReport &report, const QString &date, QPainter &painter, double 
     kelvaro::report::Render(report, date, painter);
 }
 
-bool WriteDocument(TFormat format, const TReport &report, const QDateTime &time,
-                   QBuffer &out) {
+bool WriteDocument(TFormat format, const TReport &report, const QDateTime &time, QBuffer &out) {
     const QString date = time.toString(QStringLiteral("yyyy-MM-dd"));
-    const QString title = QStringLiteral("Calibration report") +
-                          (report.title.empty() ? QString()
-                                                : QStringLiteral(": ") +
-                                                      QString::fromStdString(report.title));
+    const QString title =
+        QStringLiteral("Calibration report") +
+        (report.title.empty() ? QString()
+                              : QStringLiteral(": ") + QString::fromStdString(report.title));
     switch (format) {
     case TFormat::Pdf: {
         QPdfWriter pdf(&out);
@@ -106,8 +105,7 @@ bool WriteDocument(TFormat format, const TReport &report, const QDateTime &time,
         return painter.end();
     }
     case TFormat::Png: {
-        QImage image(kelvaro::report::kPngWidth, kelvaro::report::kPngHeight,
-                     QImage::Format_RGB32);
+        QImage image(kelvaro::report::kPngWidth, kelvaro::report::kPngHeight, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
         Draw(report, date, painter, image.width() / kPageWidth);

@@ -60,7 +60,9 @@ QFont Fitting(const QString &family, double pixels, const QStringList &texts, do
 }
 
 // Tolerance of a band at t, °C.
-double Tolerance(const TBand &band, double t) { return band.a + band.b * std::abs(t); }
+double Tolerance(const TBand &band, double t) {
+    return band.a + band.b * std::abs(t);
+}
 
 // The limits of a class: the best class green, the widest red.
 QColor BandColor(std::size_t index) {
@@ -151,15 +153,17 @@ QChart *DeviationChart(const TReport &report, const QLocale &locale) {
     // deviation and the class's limits can be read.
     double shown = largest;
     for (const bool whole : {true, false}) {
-        const auto held = std::find_if(report.bands.begin(), report.bands.end(), [&](const TBand &band) {
-            const double lo = std::max(band.lowest, report.lowest);
-            const double hi = std::min(band.highest, report.highest);
-            const bool covers = band.lowest <= report.lowest && band.highest >= report.highest;
-            return lo <= hi && (covers || !whole) &&
-                   std::all_of(report.deviation.begin(), report.deviation.end(), [&](const TXY &p) {
-                       return p.x < lo || p.x > hi || std::abs(p.y) <= Tolerance(band, p.x);
-                   });
-        });
+        const auto held =
+            std::find_if(report.bands.begin(), report.bands.end(), [&](const TBand &band) {
+                const double lo = std::max(band.lowest, report.lowest);
+                const double hi = std::min(band.highest, report.highest);
+                const bool covers = band.lowest <= report.lowest && band.highest >= report.highest;
+                return lo <= hi && (covers || !whole) &&
+                       std::all_of(
+                           report.deviation.begin(), report.deviation.end(), [&](const TXY &p) {
+                               return p.x < lo || p.x > hi || std::abs(p.y) <= Tolerance(band, p.x);
+                           });
+            });
         if (held != report.bands.end()) {
             const double lo = std::max(held->lowest, report.lowest);
             const double hi = std::min(held->highest, report.highest);
@@ -323,7 +327,8 @@ void DrawTable(QPainter &painter, const TReport &report, const QRectF &area) {
         const double rowHeight = metrics.lineSpacing() * 1.15;
         const int perBlock = std::max(1, static_cast<int>(area.height() / rowHeight) - 1);
         const bool last = pixels == 9.0;
-        const std::size_t room = static_cast<std::size_t>(blocks) * static_cast<std::size_t>(perBlock);
+        const std::size_t room =
+            static_cast<std::size_t>(blocks) * static_cast<std::size_t>(perBlock);
         if (rows.size() > room && !last) {
             continue;
         }
@@ -350,9 +355,9 @@ void DrawTable(QPainter &painter, const TReport &report, const QRectF &area) {
             }
             painter.setFont(font);
             if (i == shown) {
-                painter.drawText(QPointF(left, top + metrics.ascent()),
-                                 QStringLiteral("\u2026 and %1 more points")
-                                     .arg(rows.size() - shown));
+                painter.drawText(
+                    QPointF(left, top + metrics.ascent()),
+                    QStringLiteral("\u2026 and %1 more points").arg(rows.size() - shown));
                 break;
             }
             double x = left;
@@ -382,8 +387,9 @@ void Render(const TReport &report, const QString &date, QPainter &painter) {
                                               : Text(report.title);
     top = DrawLines(painter, {name}, Fitting(kSans, 28, {name}, width, true), kMargin, top);
     painter.setPen(QColor(0x55, 0x55, 0x55));
-    const QString subtitle = QStringLiteral("Calibration report (IEC 60751)   \u00B7   %1   \u00B7   %2")
-                                 .arg(date, Text(report.program));
+    const QString subtitle =
+        QStringLiteral("Calibration report (IEC 60751)   \u00B7   %1   \u00B7   %2")
+            .arg(date, Text(report.program));
     top = DrawLines(painter, {subtitle}, Font(kSans, 14), kMargin, top + 2);
     painter.setPen(QPen(QColor(0x1f, 0x3a, 0x93), 2));
     painter.drawLine(QPointF(kMargin, top + 8), QPointF(kPageWidth - kMargin, top + 8));

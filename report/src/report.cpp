@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <ostream>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -202,8 +202,13 @@ std::string Encode(const TReport &report) {
         w.Key("residual").Number(r).End();
     }
     for (const TBand &band : report.bands) {
-        w.Key("band").Text(band.name).Number(band.lowest).Number(band.highest).Number(band.a)
-            .Number(band.b).End();
+        w.Key("band")
+            .Text(band.name)
+            .Number(band.lowest)
+            .Number(band.highest)
+            .Number(band.a)
+            .Number(band.b)
+            .End();
     }
     return w.Take();
 }

@@ -15,9 +15,9 @@ TEST(ReportFormat, FollowsTheExtension) {
         const char *path;
         std::optional<TFormat> format;
     } cases[] = {
-        {"r.pdf", TFormat::Pdf},       {"dir.x/r.SVG", TFormat::Svg}, {"a.b.png", TFormat::Png},
-        {"r.txt", std::nullopt},       {"pdf", std::nullopt},         {"r.pdf/", std::nullopt},
-        {"dir.pdf/r", std::nullopt},   {"r.", std::nullopt},          {"r.pdfx", std::nullopt},
+        {"r.pdf", TFormat::Pdf},     {"dir.x/r.SVG", TFormat::Svg}, {"a.b.png", TFormat::Png},
+        {"r.txt", std::nullopt},     {"pdf", std::nullopt},         {"r.pdf/", std::nullopt},
+        {"dir.pdf/r", std::nullopt}, {"r.", std::nullopt},          {"r.pdfx", std::nullopt},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(FormatOf(c.path), c.format) << c.path;
@@ -65,10 +65,10 @@ TEST(ReportData, ComesBackAsSent) {
 TEST(ReportData, MalformedIsRefused) {
     const std::string good = Encode(TReport{});
     ASSERT_TRUE(Decode(good));
-    for (const std::string &bad : {std::string(), std::string("kelvaro-report 2\n"),
-                                  good + "range\t1\n", good + "curve\t1\tx\n",
-                                  good + "residual\t1", good + "unknown\t1\n",
-                                  good + "band\tA\t1\t2\t3\n", good + "separator\t,,\n"}) {
+    for (const std::string &bad :
+         {std::string(), std::string("kelvaro-report 2\n"), good + "range\t1\n",
+          good + "curve\t1\tx\n", good + "residual\t1", good + "unknown\t1\n",
+          good + "band\tA\t1\t2\t3\n", good + "separator\t,,\n"}) {
         EXPECT_FALSE(Decode(bad)) << bad;
     }
 }

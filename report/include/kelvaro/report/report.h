@@ -55,9 +55,9 @@ struct TReport {
     std::vector<std::vector<std::string>> rows;
     double lowest = 0.0; // the plotted range, °C
     double highest = 0.0;
-    std::vector<TXY> deviation;       // the curve's deviation from IEC 60751, °C over °C
-    std::vector<TXY> pointDeviation;  // each point's own, °C over °C
-    std::vector<double> residualsMk;  // each point's residual, mK
+    std::vector<TXY> deviation;      // the curve's deviation from IEC 60751, °C over °C
+    std::vector<TXY> pointDeviation; // each point's own, °C over °C
+    std::vector<double> residualsMk; // each point's residual, mK
     std::vector<TBand> bands;
 };
 
