@@ -101,15 +101,27 @@ std::variant<TFit, std::string> FitCurve(std::span<const TCalibrationPoint> poin
     return fit;
 }
 
-TDeviation DeviationFromIec(const TCurve &curve, Extended lo, Extended hi) {
-    const TCurve standard{curve.r0, kIec60751};
+std::pair<Extended, Extended> PointRange(std::span<const TCalibrationPoint> points) {
+    Extended lo = points.front().t;
+    Extended hi = lo;
+    for (const TCalibrationPoint &p : points) {
+        lo = std::min(lo, p.t);
+        hi = std::max(hi, p.t);
+    }
+    return {lo, hi};
+}
+
+Extended IecTemperature(Extended r0, Extended r) {
     // The IEC curve rises from absolute zero to far beyond the conversion's
     // range, so every resistance near the curve's has its temperature there.
     constexpr Extended kLowest = -273.15_x;
     constexpr Extended kHighest = 3000.0_x;
+    return TemperatureForRatio(r / r0, kIec60751, kLowest, kHighest);
+}
+
+TDeviation DeviationFromIec(const TCurve &curve, Extended lo, Extended hi) {
     const auto deviation = [&](Extended t) {
-        const Extended ratio = Resistance(curve, t) / standard.r0;
-        return TemperatureForRatio(ratio, standard.k, kLowest, kHighest) - t;
+        return IecTemperature(curve.r0, Resistance(curve, t)) - t;
     };
     TDeviation result{0.0_x, lo, std::nullopt};
     std::vector<std::pair<Extended, Extended>> samples; // t, deviation

@@ -1,6 +1,7 @@
 // fit: a sensor's R0, A, B and C from its calibration points, how well the
 // curve meets them, and how far it lies from the IEC 60751 curve.
 #include "options.h"
+#include "report_request.h"
 
 #include "kelvaro/cli/fit.h"
 #include "kelvaro/cli/lines.h"
@@ -80,10 +81,10 @@ std::string Fixed(Extended value, int decimals, char separator) {
     return {text, WriteRounded(value, decimals, separator, text)};
 }
 
-void WriteFit(const TFit &fit, const std::vector<TCalibrationPoint> &points,
-              const std::vector<TPointText> &texts, const TSettings &settings, TOutBuffer &out) {
+} // namespace
+
+void WriteCoefficients(const TCurve &curve, const TSettings &settings, TOutBuffer &out) {
     const char separator = settings.format.decimalSeparator;
-    const TCurve &curve = fit.curve;
     const std::string values[] = {Fixed(curve.r0, kR0Decimals, separator),
                                   Exponent(curve.k.a, separator), Exponent(curve.k.b, separator),
                                   Exponent(curve.k.c, separator)};
@@ -102,6 +103,31 @@ void WriteFit(const TFit &fit, const std::vector<TCalibrationPoint> &points,
         out.Append(names[i]);
         out.Append(values[i]);
         out.Append('\n');
+    }
+}
+
+void WriteDeviation(const TCurve &curve, Extended lo, Extended hi, char separator,
+                    TOutBuffer &out) {
+    const TDeviation deviation = DeviationFromIec(curve, lo, hi);
+    out.Append("largest deviation from IEC 60751 (same R0, ");
+    out.Append(Fixed(lo, 2, separator) + " to " + Fixed(hi, 2, separator) + " \u00B0C");
+    out.Append("): ");
+    out.Append(Fixed(deviation.celsius, 4, separator));
+    out.Append(" \u00B0C at ");
+    out.Append(Fixed(deviation.at, 2, separator));
+    out.Append(" \u00B0C\ntolerance class met (wire-wound): ");
+    out.Append(deviation.bestClass ? deviation.bestClass->name : std::string_view("none"));
+    out.Append('\n');
+}
+
+namespace {
+
+void WriteFit(const TFit &fit, const std::vector<TCalibrationPoint> &points,
+              const std::vector<TPointText> &texts, const TSettings &settings, TOutBuffer &out) {
+    const char separator = settings.format.decimalSeparator;
+    WriteCoefficients(fit.curve, settings, out);
+    if (settings.csv) {
+        return;
     }
     const std::string temperatureHeader = std::string("T_") + UnitLetter(settings.unit);
     int temperatureWidth = static_cast<int>(temperatureHeader.size());
@@ -125,26 +151,14 @@ void WriteFit(const TFit &fit, const std::vector<TCalibrationPoint> &points,
         rows.Field(Fixed(fit.residualCelsius[i] * 1000.0_x, 3, separator));
         rows.EndRow();
     }
-    Extended lo = points.front().t;
-    Extended hi = lo;
-    for (const TCalibrationPoint &p : points) {
-        lo = std::min(lo, p.t);
-        hi = std::max(hi, p.t);
-    }
-    const TDeviation deviation = DeviationFromIec(curve, lo, hi);
-    out.Append("\nlargest deviation from IEC 60751 (same R0, ");
-    out.Append(Fixed(lo, 2, separator) + " to " + Fixed(hi, 2, separator) + " \u00B0C");
-    out.Append("): ");
-    out.Append(Fixed(deviation.celsius, 4, separator));
-    out.Append(" \u00B0C at ");
-    out.Append(Fixed(deviation.at, 2, separator));
-    out.Append(" \u00B0C\ntolerance class met (wire-wound): ");
-    out.Append(deviation.bestClass ? deviation.bestClass->name : std::string_view("none"));
+    const auto [lo, hi] = PointRange(points);
     out.Append('\n');
+    WriteDeviation(fit.curve, lo, hi, separator, out);
 }
 
 struct TFitOptions {
     TOptions common;
+    TReportOptions report;
 };
 
 int RunFit(const TFitOptions &options, const TIo &io) {
@@ -167,7 +181,24 @@ int RunFit(const TFitOptions &options, const TIo &io) {
     }
     TOutBuffer out(io.out);
     WriteFit(std::get<TFit>(fit), points, texts, settings, out);
-    return FinishOutput(out, io.err) ? kExitOk : kExitBadInput;
+    if (!FinishOutput(out, io.err)) {
+        return kExitBadInput;
+    }
+    if (options.report.file.empty()) {
+        return kExitOk;
+    }
+    // The report holds the text output, whatever the output's form.
+    TStringSink text;
+    TSettings textSettings = settings;
+    textSettings.csv = false;
+    {
+        TOutBuffer textOut(text);
+        WriteFit(std::get<TFit>(fit), points, texts, textSettings, textOut);
+    }
+    return WriteFitReport(options.report, text.Text(), std::get<TFit>(fit), points, settings,
+                          io.err)
+               ? kExitOk
+               : kExitBadInput;
 }
 
 } // namespace
@@ -177,6 +208,7 @@ void AddFitCommand(CLI::App &app, std::vector<TCommand> &commands) {
     CLI::App *fit = app.add_subcommand(
         "fit", "R0, A, B and C of a sensor from calibration points on standard input");
     AddOptions(*fit, options->common, kLeadOption | kUnitOption | kOutputOptions);
+    AddReportOptions(*fit, options->report, "--report");
     fit->footer("Input: one point a line, the temperature and the resistance in ohms, with "
                 "blanks, tabs or ';' between;\nblank lines and lines beginning with '#' are "
                 "skipped. C is fitted when a point lies below 0 \u00B0C.");

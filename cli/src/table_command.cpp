@@ -2,6 +2,7 @@
 // with the resistance (or temperature) there and, optionally, the
 // tolerance of an IEC 60751 class.
 #include "options.h"
+#include "report_request.h"
 
 #include <array>
 #include <cmath>
@@ -68,6 +69,7 @@ struct TTableOptions {
     std::string stepText;
     std::string className;
     bool ohms = false;
+    TReportOptions plot;
 };
 
 std::string_view ValidityText(TValidity validity) {
@@ -250,7 +252,20 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
         }
         rows.EndRow();
     }
-    return FinishOutput(out, io.err) ? kExitOk : kExitBadInput;
+    if (!FinishOutput(out, io.err)) {
+        return kExitBadInput;
+    }
+    if (options.plot.file.empty()) {
+        return kExitOk;
+    }
+    const auto celsius = [&](std::int64_t n) {
+        return options.ohms ? Temperature(settings.curve, grid.Value(n) - settings.lead)
+                            : grid.Celsius(n);
+    };
+    const Extended lo = std::min(celsius(first), celsius(last));
+    const Extended hi = std::max(celsius(first), celsius(last));
+    return WriteCurveReport(options.plot, settings.curve, lo, hi, settings, io.err) ? kExitOk
+                                                                                    : kExitBadInput;
 }
 
 } // namespace
@@ -281,6 +296,7 @@ void AddTableCommand(CLI::App &app, std::vector<TCommand> &commands) {
                      "is valid for wire-wound and film elements")
         ->check(CLI::IsMember({"AA", "A", "B", "C"}, CLI::ignore_case).description(""))
         ->type_name("AA|A|B|C");
+    AddReportOptions(*table, options->plot, "--plot");
     commands.push_back({table, [options](const TIo &io) { return WriteTable(*options, io); }});
 }
 

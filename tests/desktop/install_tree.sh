@@ -2,7 +2,8 @@
 # Installs the build into a staging tree, as cmake --install does for a
 # user, and checks what a desktop needs to find Kelvaro there: the program,
 # the launcher that starts it, the icon the launcher names (32 x 32 and
-# 256 x 256 PNG in the hicolor theme) and the AppStream description.
+# 256 x 256 PNG in the hicolor theme) and the AppStream description; and
+# that kelvaro-cli makes its report with the report program installed.
 # Usage: install_tree.sh <build dir> <staging dir> <application id>
 set -euo pipefail
 build=$1 stage=$2 id=$3
@@ -31,6 +32,14 @@ for size in 32 256; do
     [[ $(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] || fail "$icon is no PNG"
     [[ $(png_size "$icon") == "${size}x${size}" ]] || fail "$icon is $(png_size "$icon")"
 done
+
+# kelvaro-cli finds its report program beside it, as installed.
+report=$stage/report.svg
+printf '%s\n' "0 100.0000" "100 138.5055" "200 175.8560" |
+    "$stage/usr/bin/kelvaro-cli" fit --report "$report" >/dev/null ||
+    fail "the installed kelvaro-cli wrote no report"
+grep -q "Deviation from IEC 60751" "$report" || fail "$report is no report"
+rm "$report"
 
 # No libraries, headers or test programs go with it.
 stray=$(find "$stage" -type f \( -path "*/usr/include/*" -o -path "*/usr/lib/*" -o \

@@ -28,4 +28,7 @@ echo "Depends: $depends"
 for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6; do
     [[ $depends =~ (^|, )$library(t64)?\ \(\>=\  ]] || { echo "no versioned $library"; exit 1; }
 done
+contents=$(dpkg-deb -c "$package")
+grep -q " ./usr/libexec/kelvaro/kelvaro-report$" <<<"$contents" ||
+    { echo "no usr/libexec/kelvaro/kelvaro-report in the package"; exit 1; }
 echo "made $package"

@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -46,6 +47,13 @@ struct TFit {
 // over the points' temperatures.
 //   FitCurve({{0, 100}, {100, 138.5055}, {200, 175.856}}) -> R0 100, A 3.9083e-3, B -5.775e-7
 std::variant<TFit, std::string> FitCurve(std::span<const TCalibrationPoint> points);
+
+// The lowest and the highest temperature of the points (at least one).
+std::pair<Extended, Extended> PointRange(std::span<const TCalibrationPoint> points);
+
+// The temperature (°C) at which the IEC 60751 curve of R0 r0 has the
+// resistance r; r lies near that curve's resistances from -273.15 °C up.
+Extended IecTemperature(Extended r0, Extended r);
 
 // The largest deviation of curve from the IEC 60751 curve of the same R0
 // over [lo, hi] (°C): the temperature that the IEC curve gives for the

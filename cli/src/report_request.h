@@ -1,0 +1,41 @@
+// The report of fit (--report) and the plot of table (--plot): their
+// options, and the report put together from what the commands computed,
+// its texts as the text output writes them. The report program draws it
+// (kelvaro/report/report.h); nothing here links Qt.
+#pragma once
+
+#include "kelvaro/cli/fit.h"
+#include "options.h"
+
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kelvaro::cli {
+
+struct TReportOptions {
+    std::string file;
+    std::string title;
+};
+
+// Adds `option` FILE and --title TEXT.
+void AddReportOptions(CLI::App &command, TReportOptions &options, std::string_view option);
+
+// The coefficients as fit writes them: "R0 = …" lines, or one CSV row.
+void WriteCoefficients(const TCurve &curve, const TSettings &settings, TOutBuffer &out);
+// The lines on the largest deviation from IEC 60751 over [lo, hi] °C and
+// the class met.
+void WriteDeviation(const TCurve &curve, Extended lo, Extended hi, char separator, TOutBuffer &out);
+
+// A fit's report: text is fit's text output (not CSV). False, after a
+// report on err, when it could not be written.
+bool WriteFitReport(const TReportOptions &options, std::string_view text, const TFit &fit,
+                    std::span<const TCalibrationPoint> points, const TSettings &settings,
+                    std::ostream &err);
+
+// A curve's deviation from IEC 60751 over [lo, hi] °C, without points.
+bool WriteCurveReport(const TReportOptions &options, const TCurve &curve, Extended lo, Extended hi,
+                      const TSettings &settings, std::ostream &err);
+
+} // namespace kelvaro::cli

@@ -1,0 +1,77 @@
+// A one-page calibration report: what kelvaro-cli hands to the report
+// program, and how it runs it.
+//
+// kelvaro-cli itself links no Qt. It gathers the report as plain data
+// (texts as its text output writes them, and the values to plot), opens the
+// output file itself and runs the report program, kelvaro-report, from a
+// fixed place beside its own binary (never through PATH or the
+// environment). The report program reads the data from its standard input
+// and writes the document to its standard output: it never opens a path.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvaro::report {
+
+enum class TFormat { Pdf, Svg, Png };
+
+// The format named by a file's extension (.pdf, .svg, .png, either case);
+// nullopt for any other.
+std::optional<TFormat> FormatOf(std::string_view path) noexcept;
+std::string_view FormatName(TFormat format) noexcept; // "pdf", "svg", "png"
+
+// A PNG report is A4 at 150 dpi.
+inline constexpr int kPngWidth = 1240;
+inline constexpr int kPngHeight = 1754;
+
+// A point of a plot.
+struct TXY {
+    double x;
+    double y;
+};
+
+// An IEC 60751 class drawn as a band ±(a + b·|t|) °C over the part of the
+// plotted range in which it may be claimed.
+struct TBand {
+    std::string name;
+    double lowest;
+    double highest;
+    double a;
+    double b;
+};
+
+struct TReport {
+    std::string title;                // the sensor's name or serial number; may be empty
+    std::string program;              // "kelvaro-cli 1.0.0"
+    char decimalSeparator = '.';      // of the numbers on the axes, as in the texts
+    std::vector<std::string> summary; // lines: the coefficients, the points and the range
+    std::vector<std::string> verdict; // lines: the largest deviation, the class met
+    // The table of points: its header and rows of texts (may be empty).
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;
+    double lowest = 0.0; // the plotted range, °C
+    double highest = 0.0;
+    std::vector<TXY> deviation;      // the curve's deviation from IEC 60751, °C over °C
+    std::vector<TXY> pointDeviation; // each point's own, °C over °C
+    std::vector<double> residualsMk; // each point's residual, mK
+    std::vector<TBand> bands;
+};
+
+// The report as lines of text, and back; nullopt for anything malformed.
+// Texts lose control characters (they become blanks).
+std::string Encode(const TReport &report);
+std::optional<TReport> Decode(std::string_view data);
+
+// Writes the report to path in the format of its extension by running the
+// report program. False, after one line on err, when that failed.
+bool WriteReport(const TReport &report, const std::string &path, std::ostream &err);
+
+// Where the report program lies relative to the running program's own
+// binary: set by the build, the same in the build tree and installed.
+std::string ReportProgram();
+
+} // namespace kelvaro::report

@@ -1,0 +1,77 @@
+// What kelvaro-cli hands to the report program: the format of a file name,
+// and the data, which must come back as they were sent.
+#include "kelvaro/report/report.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace kelvaro::report {
+namespace {
+
+TEST(ReportFormat, FollowsTheExtension) {
+    const struct {
+        const char *path;
+        std::optional<TFormat> format;
+    } cases[] = {
+        {"r.pdf", TFormat::Pdf},     {"dir.x/r.SVG", TFormat::Svg}, {"a.b.png", TFormat::Png},
+        {"r.txt", std::nullopt},     {"pdf", std::nullopt},         {"r.pdf/", std::nullopt},
+        {"dir.pdf/r", std::nullopt}, {"r.", std::nullopt},          {"r.pdfx", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(FormatOf(c.path), c.format) << c.path;
+    }
+}
+
+TEST(ReportData, ComesBackAsSent) {
+    TReport sent;
+    sent.title = "Pt100\tserial\n4711 \u00B0C";
+    sent.program = "kelvaro-cli 1.0.0";
+    sent.decimalSeparator = ',';
+    sent.summary = {"R0 = 100,0123000", "A = 3,90980000000000e-03"};
+    sent.verdict = {"tolerance class met (wire-wound): A"};
+    sent.header = {"t / \u00B0C", "R / \u03A9"};
+    sent.rows = {{"-80", "68,3238"}, {"400", ""}};
+    sent.lowest = -80.0;
+    sent.highest = 400.0;
+    sent.deviation = {{-80.0, 1e-300}, {400.0, -0.1234567890123456789}};
+    sent.pointDeviation = {{std::nextafter(0.0, 1.0), -3.5}};
+    sent.residualsMk = {1.5, -0.25};
+    sent.bands = {{"AA", -50.0, 250.0, 0.1, 0.0017}};
+
+    const std::optional<TReport> got = Decode(Encode(sent));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->title, "Pt100 serial 4711 \u00B0C"); // control characters become blanks
+    EXPECT_EQ(got->program, sent.program);
+    EXPECT_EQ(got->decimalSeparator, ',');
+    EXPECT_EQ(got->summary, sent.summary);
+    EXPECT_EQ(got->verdict, sent.verdict);
+    EXPECT_EQ(got->header, sent.header);
+    EXPECT_EQ(got->rows, sent.rows);
+    EXPECT_EQ(got->lowest, -80.0);
+    EXPECT_EQ(got->highest, 400.0);
+    ASSERT_EQ(got->deviation.size(), 2u);
+    EXPECT_EQ(got->deviation[0].y, 1e-300);
+    EXPECT_EQ(got->deviation[1].y, sent.deviation[1].y);
+    ASSERT_EQ(got->pointDeviation.size(), 1u);
+    EXPECT_EQ(got->pointDeviation[0].x, sent.pointDeviation[0].x);
+    EXPECT_EQ(got->residualsMk, sent.residualsMk);
+    ASSERT_EQ(got->bands.size(), 1u);
+    EXPECT_EQ(got->bands[0].name, "AA");
+    EXPECT_EQ(got->bands[0].b, 0.0017);
+}
+
+TEST(ReportData, MalformedIsRefused) {
+    const std::string good = Encode(TReport{});
+    ASSERT_TRUE(Decode(good));
+    for (const std::string &bad :
+         {std::string(), std::string("kelvaro-report 2\n"), good + "range\t1\n",
+          good + "curve\t1\tx\n", good + "residual\t1", good + "unknown\t1\n",
+          good + "band\tA\t1\t2\t3\n", good + "separator\t,,\n"}) {
+        EXPECT_FALSE(Decode(bad)) << bad;
+    }
+}
+
+} // namespace
+} // namespace kelvaro::report

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# kelvaro-cli's reports as a user makes them: fit --report and table --plot
+# in each format, checked with the tools a reader would use.
+# Usage: report_test.sh <kelvaro-cli> <points file> <case>
+set -uo pipefail
+cli=$1 points=$2 case=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export LC_ALL=C SOURCE_DATE_EPOCH=1797249600 # 2026-12-14 12:00 UTC
+failures=0
+
+fail() {
+    echo "FAIL $case: $*"
+    failures=$((failures + 1))
+}
+
+need() {
+    command -v "$1" >/dev/null || { echo "SKIP: $1 is not installed"; exit 77; }
+}
+
+# Runs kelvaro-cli with the points on standard input; sets out, err, status.
+run() {
+    out=$("$cli" "$@" <"$points" 2>"$work/err")
+    status=$?
+    err=$(<"$work/err")
+}
+
+# Every line of the text output that the report must hold, exactly.
+expect_lines() {
+    local text=$1 line
+    shift
+    for line in "$@"; do
+        [[ -z $line ]] && continue
+        grep -qxF -- "$line" <<<"$text" || fail "the report lacks the line: $line"
+    done
+}
+
+# The lines a fit's report holds word for word: the coefficients and the
+# verdict (the table's cells stand in columns of their own).
+fit_lines() {
+    sed -n -e '/^[A-Z]0\{0,1\} = /p' -e '/^largest deviation/p' -e '/^tolerance class/p' <<<"$1"
+}
+
+plain=$("$cli" fit <"$points")
+
+case $case in
+pdf)
+    need pdftotext
+    run fit --report "$work/r.pdf" --title "Pt100 serial 4711"
+    [[ $status == 0 ]] || fail "exit status $status: $err"
+    [[ $out == "$plain" ]] || fail "the text output changed with --report"
+    [[ $(head -c 5 "$work/r.pdf") == %PDF- ]] || fail "not a PDF"
+    text=$(pdftotext -layout "$work/r.pdf" - | sed 's/^ *//; s/ *$//')
+    mapfile -t lines < <(fit_lines "$plain")
+    ((${#lines[@]} == 6)) || fail "the text output has ${#lines[@]} coefficient and verdict lines"
+    expect_lines "$text" "${lines[@]}"
+    for word in "Pt100 serial 4711" "2026-12-14" "Deviation from IEC 60751" \
+        "Residuals of the fit" "class AA" "8 points"; do
+        grep -qF -- "$word" <<<"$text" || fail "the report lacks \"$word\""
+    done
+    # Each point's row: its temperature, resistance and residuals as printed.
+    while read -r t r dr dt; do
+        grep -qE -- "(^| )$t +$r +$dr +$dt( |$)" <<<"$text" || fail "no row $t $r $dr $dt"
+    done < <(sed -n '/^ *T_C/,/^$/p' <<<"$plain" | sed '1d;$d')
+    size=$(pdfinfo "$work/r.pdf" | sed -n 's/^Page size: *//p')
+    [[ $size == *"(A4)"* ]] || fail "page size $size, not A4"
+    ;;
+svg)
+    need xmllint
+    run fit --report "$work/r.svg"
+    [[ $status == 0 ]] || fail "exit status $status: $err"
+    xmllint --noout "$work/r.svg" || fail "not well-formed XML"
+    svg=$(<"$work/r.svg")
+    for word in "Deviation from IEC 60751" "Residuals of the fit"; do
+        grep -qF -- "$word" <<<"$svg" || fail "the SVG lacks the plot \"$word\""
+    done
+    [[ $(xmllint --xpath 'name(/*)' "$work/r.svg") == svg ]] || fail "the root is no <svg>"
+    ;;
+png)
+    run fit --report "$work/r.PNG"
+    [[ $status == 0 ]] || fail "exit status $status: $err"
+    # The signature, then IHDR's width and height (big-endian).
+    read -r w h < <(od -An -tu1 -j16 -N8 "$work/r.PNG" |
+        awk '{ print $1*16777216 + $2*65536 + $3*256 + $4, $5*16777216 + $6*65536 + $7*256 + $8 }')
+    [[ $(od -An -c -j1 -N3 "$work/r.PNG" | tr -d ' ') == PNG ]] || fail "not a PNG"
+    [[ "$w x $h" == "1240 x 1754" ]] || fail "size $w x $h, not 1240 x 1754"
+    ;;
+plot)
+    need pdftotext
+    args=(table --r0 100.0123 --coef 3.9098e-3,-5.79e-7,-4.1e-12 --from -80 --to 400 --step 40)
+    table=$("$cli" "${args[@]}")
+    fitted=$("$cli" "${args[@]}" --digits 7 | awk 'NR > 1 { print $1, $2 }' | "$cli" fit)
+    out=$("$cli" "${args[@]}" --plot "$work/p.pdf" --title "Certificate 2026-118" 2>"$work/err")
+    status=$?
+    [[ $status == 0 ]] || fail "exit status $status: $(<"$work/err")"
+    [[ $out == "$table" ]] || fail "the table changed with --plot"
+    text=$(pdftotext -layout "$work/p.pdf" - | sed 's/^ *//; s/ *$//')
+    # The certificate's curve gives the fit's verdict over the same range.
+    expect_lines "$text" "R0 = 100.0123000" "$(grep '^largest deviation' <<<"$fitted")" \
+        "$(grep '^tolerance class' <<<"$fitted")" "Certificate 2026-118"
+    grep -qF "Residuals" <<<"$text" && fail "a curve without points has residuals"
+    ;;
+reproducible)
+    for format in pdf svg png; do
+        "$cli" fit --report "$work/a.$format" <"$points" >/dev/null &&
+            "$cli" fit --report "$work/b.$format" <"$points" >/dev/null ||
+            fail "no $format report"
+        cmp -s "$work/a.$format" "$work/b.$format" ||
+            fail "two $format reports of one SOURCE_DATE_EPOCH differ"
+    done
+    ;;
+bad_file)
+    files=("$work/r.txt" "$work/r" "$work/missing/r.pdf" "$work/plain/r.pdf" "$work/dir.pdf")
+    touch "$work/plain"
+    mkdir "$work/dir.pdf"
+    if [[ $(id -u) != 0 ]]; then # root writes anywhere
+        mkdir "$work/locked"
+        chmod 500 "$work/locked"
+        files+=("$work/locked/r.pdf")
+    fi
+    for file in "${files[@]}"; do
+        run fit --report "$file"
+        [[ $status == 1 ]] || fail "$file: exit status $status, not 1"
+        [[ $out == "$plain" ]] || fail "$file: the text output is not complete"
+        [[ $err == "kelvaro-cli: $file: "* ]] || fail "$file: unclear error: $err"
+        [[ -f $file ]] && fail "$file: a report was left behind"
+    done
+    run fit --report "$work/plain/r.pdf"
+    grep -qF "Not a directory" <<<"$err" || fail "no reason given: $err"
+    run fit --report "$work/r.txt"
+    grep -qF ".pdf, .svg or .png" <<<"$err" || fail "the formats are not named: $err"
+    ;;
+*)
+    echo "unknown case $case"
+    exit 2
+    ;;
+esac
+
+((failures == 0)) && echo "$case: passed"
+((failures == 0))
