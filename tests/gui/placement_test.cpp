@@ -131,7 +131,7 @@ private slots:
     void WithoutAnAnswerTheWindowShowsAfterAWhile() {
         KeptWindow kept(true);
         kept.window.show();
-        QTRY_VERIFY(kept.OnScreen());
+        QVERIFY(QTest::qWaitFor([&kept] { return kept.OnScreen(); }));
         QCOMPARE(kept.window.geometry(), QRect(462, 62, 338, 330));
         kept.windowManager->SetExtents(QMargins(1, 20, 1, 5));
         QCOMPARE(kept.window.geometry(), QRect(463, 82, 336, 305));
