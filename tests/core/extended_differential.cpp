@@ -79,7 +79,7 @@ public:
         biased = biased < 0 ? 0 : biased > 0x7FFE ? 0x7FFE : biased;
         std::uint64_t s = Significand();
         if (biased == 0) {
-            s >>= 1 + Below(64); // a subnormal
+            s >>= 1 + Below(63); // a subnormal: shifted by 1 to 63
             if (Below(16) == 0) {
                 s |= kJ; // a pseudo-denormal
             }
