@@ -33,13 +33,16 @@ for size in 32 256; do
     [[ $(png_size "$icon") == "${size}x${size}" ]] || fail "$icon is $(png_size "$icon")"
 done
 
-# kelvaro-cli finds its report program beside it, as installed.
-report=$stage/report.svg
-printf '%s\n' "0 100.0000" "100 138.5055" "200 175.8560" |
-    "$stage/usr/bin/kelvaro-cli" fit --report "$report" >/dev/null ||
-    fail "the installed kelvaro-cli wrote no report"
-grep -q "Deviation from IEC 60751" "$report" || fail "$report is no report"
-rm "$report"
+# kelvaro-cli finds its report program beside it, as installed. A cross
+# build's programs are not this machine's (KELVARO_CROSS_BUILD is set there).
+if [[ -z ${KELVARO_CROSS_BUILD:-} ]]; then
+    report=$stage/report.svg
+    printf '%s\n' "0 100.0000" "100 138.5055" "200 175.8560" |
+        "$stage/usr/bin/kelvaro-cli" fit --report "$report" >/dev/null ||
+        fail "the installed kelvaro-cli wrote no report"
+    grep -q "Deviation from IEC 60751" "$report" || fail "$report is no report"
+    rm "$report"
+fi
 
 # No libraries, headers or test programs go with it.
 stray=$(find "$stage" -type f \( -path "*/usr/include/*" -o -path "*/usr/lib/*" -o \
