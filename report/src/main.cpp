@@ -15,9 +15,12 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 #include <QTimeZone>
+#include <QUuid>
+#include <QtGlobal>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -54,6 +57,34 @@ void Draw(const TReport &report, const QString &date, QPainter &painter, double 
     kelvaro::report::Render(report, date, painter);
 }
 
+// The PDF's metadata packet, dated by the report: left to itself, Qt dates
+// it now and names the document by a random identifier, so one report would
+// come out different at every run.
+QByteArray XmpMetadata(const QString &title, const QString &creator, const QString &date,
+                       const QUuid &id) {
+    const QString packet =
+        QStringLiteral("<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+                       "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+                       "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                       "<rdf:Description rdf:about=\"\" "
+                       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                       "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+                       "xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\">\n"
+                       "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li>"
+                       "</rdf:Alt></dc:title>\n"
+                       "<xmp:CreatorTool>%2</xmp:CreatorTool>\n"
+                       "<xmp:CreateDate>%3</xmp:CreateDate>\n"
+                       "<xmp:ModifyDate>%3</xmp:ModifyDate>\n"
+                       "<xmpMM:DocumentID>uuid:%4</xmpMM:DocumentID>\n"
+                       "</rdf:Description>\n"
+                       "</rdf:RDF>\n"
+                       "</x:xmpmeta>\n"
+                       "<?xpacket end=\"w\"?>")
+            .arg(title.toHtmlEscaped(), creator.toHtmlEscaped(), date,
+                 id.toString(QUuid::WithoutBraces));
+    return packet.toUtf8();
+}
+
 bool WriteDocument(TFormat format, const TReport &report, const QDateTime &time, QBuffer &out) {
     const QString date = time.toString(QStringLiteral("yyyy-MM-dd"));
     const QString title =
@@ -68,6 +99,13 @@ bool WriteDocument(TFormat format, const TReport &report, const QDateTime &time,
         pdf.setResolution(kPdfResolution);
         pdf.setTitle(title);
         pdf.setCreator(QString::fromStdString(report.program));
+        const QString iso = time.toUTC().toString(Qt::ISODate);
+        const QUuid id = QUuid::createUuidV5(QUuid(), (title + iso).toUtf8());
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        pdf.setDocumentId(id);
+#endif
+        pdf.setDocumentXmpMetadata(
+            XmpMetadata(title, QString::fromStdString(report.program), iso, id));
         QPainter painter;
         if (!painter.begin(&pdf)) {
             return false;
@@ -76,15 +114,18 @@ bool WriteDocument(TFormat format, const TReport &report, const QDateTime &time,
         if (!painter.end()) {
             return false;
         }
-        // Qt dates the document now; it gets the report's time instead, in
-        // a text of the same length, so no offset in the file moves.
+        // Qt dates the document now (Qt 6.8 its change too); it gets the
+        // report's time instead, in a text of the same length, so no offset
+        // in the file moves.
         QByteArray &bytes = out.buffer();
-        const QByteArray key = "/CreationDate (D:";
-        const qsizetype at = bytes.indexOf(key);
         const QByteArray stamp = time.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
-        if (at >= 0 && bytes.size() > at + key.size() + stamp.size() &&
-            bytes.at(at + key.size() + stamp.size()) == 'Z') {
-            bytes.replace(at + key.size(), stamp.size(), stamp);
+        for (const char *key : {"/CreationDate (D:", "/ModDate (D:"}) {
+            const qsizetype at = bytes.indexOf(key);
+            const qsizetype from = at + static_cast<qsizetype>(std::strlen(key));
+            if (at >= 0 && bytes.size() > from + stamp.size() &&
+                bytes.at(from + stamp.size()) == 'Z') {
+                bytes.replace(from, stamp.size(), stamp);
+            }
         }
         return true;
     }
