@@ -45,6 +45,16 @@ inline constexpr bool kSoftExtended = true;
 inline constexpr bool kSoftExtended = false;
 #endif
 
+#ifndef KELVARO_SOFT_EXTENDED
+// The bytes of an x87 long double: significand, sign and exponent, then the
+// padding up to sizeof(long double) (16 bytes on amd64, 12 on i386).
+struct X87Image {
+    std::uint64_t significand;
+    std::uint16_t signAndExponent;
+    std::uint16_t padding[(sizeof(long double) - 10) / 2];
+};
+#endif
+
 // The extended value of these bits: the significand with its explicit
 // integer bit (bit 63), then the sign (bit 15) and the exponent biased by
 // 16383. No arithmetic is involved, so no flag is raised.
@@ -53,12 +63,7 @@ constexpr Extended ExtendedFromBits(std::uint64_t significand,
 #ifdef KELVARO_SOFT_EXTENDED
     return SoftExtended::FromBits(significand, signAndExponent);
 #else
-    struct Image {
-        std::uint64_t significand;
-        std::uint16_t signAndExponent;
-        std::uint16_t padding[(sizeof(long double) - 10) / 2];
-    };
-    return std::bit_cast<long double>(Image{significand, signAndExponent, {}});
+    return std::bit_cast<long double>(X87Image{significand, signAndExponent, {}});
 #endif
 }
 
@@ -67,12 +72,7 @@ constexpr std::uint64_t SignificandOf(Extended value) noexcept {
 #ifdef KELVARO_SOFT_EXTENDED
     return value.Significand();
 #else
-    struct Image {
-        std::uint64_t significand;
-        std::uint16_t signAndExponent;
-        std::uint16_t padding[(sizeof(long double) - 10) / 2];
-    };
-    return std::bit_cast<Image>(value).significand;
+    return std::bit_cast<X87Image>(value).significand;
 #endif
 }
 
@@ -81,12 +81,7 @@ constexpr std::uint16_t SignAndExponentOf(Extended value) noexcept {
 #ifdef KELVARO_SOFT_EXTENDED
     return value.SignAndExponent();
 #else
-    struct Image {
-        std::uint64_t significand;
-        std::uint16_t signAndExponent;
-        std::uint16_t padding[(sizeof(long double) - 10) / 2];
-    };
-    return std::bit_cast<Image>(value).signAndExponent;
+    return std::bit_cast<X87Image>(value).signAndExponent;
 #endif
 }
 
