@@ -2,7 +2,7 @@
 // The first byte chooses the column (low 3 bits, 0 included) and the
 // delimiter (blank runs, ',', ';', tab or the next byte); the rest is the
 // input, read line by line. Besides the sanitizers it checks: a field lies
-// inside its line and holds no separator, a point's two fields are
+// inside its line and holds no separator unless it was quoted, a point's two fields are
 // non-empty and hold no separator, and a shown text has no byte a terminal
 // would obey and stays within its length.
 #include "fuzz_support.h"
@@ -60,7 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 fuzz::Check(!field->empty() && field->find_first_of(" \t") == field->npos,
                             "a blank in a field");
             } else {
-                fuzz::Check(field->find(delimiter) == std::string_view::npos,
+                // Only a quoted CSV field may hold its delimiter: a clean one
+                // is given without its quotes, an open one with them.
+                const bool quoted = (delimiter == ',' || delimiter == ';') &&
+                                    ((field->data() > line.data() && field->data()[-1] == '"') ||
+                                     field->starts_with('"'));
+                fuzz::Check(quoted || field->find(delimiter) == std::string_view::npos,
                             "a delimiter in a field");
             }
         }

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (fuzz::IsPlainSeparator(separator) && form.exponent < 4933) {
         const Extended back =
             TextToNumber(text, std::numeric_limits<Extended>::quiet_NaN(), format);
-        fuzz::Check(!std::isnan(back), "the written text does not read back");
+        fuzz::Check(!IsNaN(back), "the written text does not read back");
     }
     return 0;
 }
