@@ -1,5 +1,7 @@
 #include "kelvaro/cli/textout.h"
 
+#include "options.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -131,6 +133,36 @@ std::size_t WriteScaled(std::int64_t n, int decimals, char separator, char *out)
         out[length++] = reversed[--count];
     }
     return length;
+}
+
+TResultText::TResultText(const TSettings &settings)
+    : TResultText(settings.digits, settings.format) {}
+
+std::string_view TResultText::Window(Extended value) {
+    const double shown = static_cast<double>(value);
+    if (!windowKnown_ || shown != windowValue_) {
+        windowValue_ = shown;
+        windowKnown_ = true;
+        text_ = NumberToFixedText(shown, kResultPrecision, kResultDecimals, format_);
+    }
+    return text_;
+}
+
+bool TResultText::Decided(Extended value, Extended error, std::int64_t &n) const noexcept {
+    const auto scale = static_cast<Extended>(PowerOfTen(digits_));
+    const Extended scaled = Abs(value) * scale;
+    // The product's own rounding, and the error in units of the last digit.
+    const Extended uncertainty = error * scale + scaled * 0x1p-60_x;
+    if (!(scaled + uncertainty < 0x1p62_x)) { // NaN too
+        return false;
+    }
+    const std::int64_t k = RoundToInt64(scaled);
+    const Extended rest = scaled - static_cast<Extended>(k); // exact
+    if (!(Abs(rest) + uncertainty < Extended{0.5})) {
+        return false;
+    }
+    n = value < 0 ? -k : k;
+    return true;
 }
 
 TRowWriter::TRowWriter(TOutBuffer &out, std::vector<TColumn> columns, bool csv, char fieldSeparator)
