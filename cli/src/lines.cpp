@@ -1,6 +1,8 @@
 #include "kelvaro/cli/lines.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace kelvaro::cli {
 
@@ -122,7 +124,7 @@ std::optional<std::string_view> FieldOf(std::string_view line, std::size_t colum
         return std::nullopt;
     }
     if (delimiter == kBlankRuns) {
-        TRunFields fields(line, IsBlank);
+        TRunFields fields(line, [](char c) { return IsBlank(c); });
         std::optional<std::string_view> field;
         for (std::size_t i = 0; i < column; ++i) {
             field = fields.Next();
@@ -151,14 +153,20 @@ char AppendedDelimiter(std::string_view line, char delimiter) noexcept {
     if (delimiter != kBlankRuns) {
         return delimiter;
     }
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first != std::string_view::npos) {
-        const std::size_t gap = line.find_first_of(" \t", first);
-        if (gap != std::string_view::npos && line.find_first_not_of(" \t", gap) != line.npos) {
-            return line[gap];
-        }
+    // The first blank or tab with a field before it and one after it.
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    while (i < n && IsBlank(line[i])) {
+        ++i;
     }
-    return ' ';
+    while (i < n && !IsBlank(line[i])) {
+        ++i;
+    }
+    const std::size_t gap = i;
+    while (i < n && IsBlank(line[i])) {
+        ++i;
+    }
+    return i < n ? line[gap] : ' ';
 }
 
 std::optional<TPointTexts> PointTexts(std::string_view line) noexcept {
@@ -172,7 +180,7 @@ std::optional<TPointTexts> PointTexts(std::string_view line) noexcept {
 }
 
 bool IsBlankLine(std::string_view line) noexcept {
-    return line.find_first_not_of(" \t") == std::string_view::npos;
+    return std::all_of(line.begin(), line.end(), IsBlank);
 }
 
 std::string ShownText(std::string_view text, std::size_t limit) {
@@ -203,22 +211,96 @@ std::string ShownText(std::string_view text, std::size_t limit) {
     return shown;
 }
 
-bool TLineReader::Next() {
-    errno = 0;
-    if (!std::getline(in_, buffer_)) {
-        errorNumber_ = in_.bad() ? errno : 0;
+bool TBlockLines::Next() noexcept {
+    if (rest_.empty()) {
         return false;
     }
+    const auto *end = static_cast<const char *>(std::memchr(rest_.data(), '\n', rest_.size()));
+    const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - rest_.data())
+                                              : rest_.size();
+    copy_ = rest_.substr(0, length);
+    rest_.remove_prefix(end != nullptr ? length + 1 : length);
     ++number_;
-    copy_ = buffer_;
     carriageReturn_ = !copy_.empty() && copy_.back() == '\r';
     if (carriageReturn_) {
         copy_.remove_suffix(1);
     }
     line_ = copy_;
-    if (number_ == 1 && line_.substr(0, 3) == "\xEF\xBB\xBF") {
+    if (startsInput_ && number_ == 1 && line_.substr(0, 3) == "\xEF\xBB\xBF") {
         line_.remove_prefix(3);
     }
+    return true;
+}
+
+bool TLineReader::Fill() {
+    if (ended_) {
+        return false;
+    }
+    if (buffer_.size() - end_ < kReadSize) {
+        // The partial line left moves to the front; a line longer than the
+        // buffer makes it grow.
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+        if (buffer_.size() - end_ < kReadSize) {
+            buffer_.resize(std::max(2 * buffer_.size(), end_ + kReadSize));
+        }
+    }
+    errno = 0;
+    in_.read(buffer_.data() + end_, static_cast<std::streamsize>(kReadSize));
+    end_ += static_cast<std::size_t>(in_.gcount());
+    if (in_.bad()) {
+        errorNumber_ = errno;
+        ended_ = true;
+    } else if (!in_) {
+        ended_ = true; // the end of the input
+    }
+    return true;
+}
+
+std::size_t TLineReader::WholeLine() {
+    std::size_t searched = 0; // from begin_, which Fill may move
+    for (;;) {
+        const char *from = buffer_.data() + begin_ + searched;
+        const std::size_t size = end_ - begin_ - searched;
+        if (const auto *end = static_cast<const char *>(std::memchr(from, '\n', size))) {
+            return static_cast<std::size_t>(end - buffer_.data()) + 1;
+        }
+        searched = end_ - begin_;
+        if (!Fill()) {
+            // A partial line after a read error is not given.
+            return end_ > begin_ && !in_.bad() ? end_ : 0;
+        }
+    }
+}
+
+bool TLineReader::Next() {
+    const std::size_t end = WholeLine();
+    if (end == 0) {
+        return false;
+    }
+    lines_ = TBlockLines(std::string_view(buffer_.data() + begin_, end - begin_), number_ == 0);
+    lines_.Next();
+    begin_ = end;
+    ++number_;
+    return true;
+}
+
+bool TLineReader::NextBlock(std::string &block) {
+    std::size_t end = WholeLine();
+    if (end == 0) {
+        return false;
+    }
+    // Every whole line read so far, and the last line at the end.
+    if (ended_ && !in_.bad()) {
+        end = end_;
+    } else if (const std::size_t last = std::string_view(buffer_).substr(0, end_).rfind('\n');
+               last != std::string_view::npos && last >= end) {
+        end = last + 1;
+    }
+    block.assign(buffer_.data() + begin_, end - begin_);
+    begin_ = end;
+    ++number_; // marks the start of the input as given
     return true;
 }
 
