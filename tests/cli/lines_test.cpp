@@ -188,6 +188,46 @@ TEST(Column, SplitsAtTheDelimiterAndReadsTheSeparatorInUse) {
     EXPECT_EQ(quoted.out, "\"a,b\",\"x\"\"y\",\"25\",109.7\n") << quoted.err;
 }
 
+// Output and reports into one text, as a terminal or a log shared by
+// standard output and standard error receives them.
+class TSharedSink final : public TSink {
+public:
+    explicit TSharedSink(std::ostringstream &text) : text_(text) {}
+    bool Write(std::string_view data) override {
+        text_ << data;
+        return true;
+    }
+
+private:
+    std::ostringstream &text_;
+};
+
+TEST(Column, AnInputOfManyBlocksKeepsItsOrderItsLineNumbersAndItsReportsInPlace) {
+    // Far more than one block of input, a line longer than a block, and bad
+    // lines here and there: the output and the reports come as line by line.
+    std::string input;
+    std::string expected;
+    for (int i = 1; i <= 30000; ++i) {
+        const std::string time = "t" + std::to_string(i);
+        if (i % 4999 == 0) {
+            input += time + " x\n";
+            expected += "kelvaro-cli: line " + std::to_string(i) + ": \"x\": not a number\n";
+        } else if (i == 12345) {
+            const std::string line = time + " -50 " + std::string(100000, 'a');
+            input += line + "\r\n";
+            expected += line + " 80.31\r\n";
+        } else {
+            input += time + "\t25\n";
+            expected += time + "\t25\t109.73\n";
+        }
+    }
+    std::istringstream in(input);
+    std::ostringstream text;
+    TSharedSink out(text);
+    EXPECT_EQ(RunCli({"t2r", "--column", "2"}, in, out, text, {'.'}), kExitBadInput);
+    EXPECT_TRUE(text.str() == expected) << "the output differs from line by line";
+}
+
 TEST(Column, WrongCombinationsAreWrongCommandLines) {
     for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
              {"t2r", "--column", "0"},
