@@ -149,7 +149,7 @@ std::string_view TResultText::Window(Extended value) {
 }
 
 bool TResultText::Decided(Extended value, Extended error, std::int64_t &n) const noexcept {
-    const auto scale = static_cast<Extended>(PowerOfTen(digits_));
+    const Extended scale = scale_;
     const Extended scaled = Abs(value) * scale;
     // The product's own rounding, and the error in units of the last digit.
     const Extended uncertainty = error * scale + scaled * 0x1p-60_x;

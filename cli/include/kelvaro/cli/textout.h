@@ -142,7 +142,8 @@ struct TSettings;
 // zero to `digits` decimals.
 class TResultText {
 public:
-    TResultText(int digits, NumberFormatSettings format) : digits_(digits), format_(format) {}
+    TResultText(int digits, NumberFormatSettings format)
+        : digits_(digits), scale_(static_cast<Extended>(PowerOfTen(digits))), format_(format) {}
     // With the settings' digits and number format.
     explicit TResultText(const TSettings &settings);
 
@@ -177,6 +178,7 @@ private:
     bool Decided(Extended value, Extended error, std::int64_t &n) const noexcept;
 
     int digits_;
+    Extended scale_; // 10^digits
     NumberFormatSettings format_;
     std::string text_;
     double windowValue_ = 0.0;
