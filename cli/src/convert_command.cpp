@@ -266,8 +266,8 @@ public:
     TColumnConverter(TDirection direction, const TSettings &settings,
                      const TConvertOptions &options, char delimiter)
         : options_(options), delimiter_(delimiter) {
-        const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1,
-                                                            kMostWorkers);
+        const std::size_t workers =
+            std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
         slots_.resize(workers + 2);
         for (std::size_t i = 0; i < workers; ++i) {
             converters_.emplace_back(direction, settings);

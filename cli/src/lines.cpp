@@ -216,8 +216,8 @@ bool TBlockLines::Next() noexcept {
         return false;
     }
     const auto *end = static_cast<const char *>(std::memchr(rest_.data(), '\n', rest_.size()));
-    const std::size_t length = end != nullptr ? static_cast<std::size_t>(end - rest_.data())
-                                              : rest_.size();
+    const std::size_t length =
+        end != nullptr ? static_cast<std::size_t>(end - rest_.data()) : rest_.size();
     copy_ = rest_.substr(0, length);
     rest_.remove_prefix(end != nullptr ? length + 1 : length);
     ++number_;

@@ -8,7 +8,7 @@ namespace {
 
 // 10^0 ... 10^18, each exact in extended (5^18 < 2^64).
 constexpr Extended kPowersOfTen[] = {
-    1e0_x,  1e1_x,  1e2_x,  1e3_x,  1e4_x,  1e5_x,  1e6_x,  1e7_x,  1e8_x, 1e9_x,
+    1e0_x,  1e1_x,  1e2_x,  1e3_x,  1e4_x,  1e5_x,  1e6_x,  1e7_x,  1e8_x,  1e9_x,
     1e10_x, 1e11_x, 1e12_x, 1e13_x, 1e14_x, 1e15_x, 1e16_x, 1e17_x, 1e18_x,
 };
 
@@ -49,9 +49,8 @@ bool ReadShortDecimal(std::string_view text, char separator, Extended &value) no
         return false;
     }
     // Both operands are exact; the quotient is rounded once.
-    const Extended magnitude = fraction > 0
-                                   ? static_cast<Extended>(digits) / kPowersOfTen[fraction]
-                                   : static_cast<Extended>(digits);
+    const Extended magnitude = fraction > 0 ? static_cast<Extended>(digits) / kPowersOfTen[fraction]
+                                            : static_cast<Extended>(digits);
     value = negative ? -magnitude : magnitude;
     return true;
 }
