@@ -1,7 +1,9 @@
 #include "kelvaro/cli/lines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace kelvaro::cli {
@@ -10,6 +12,41 @@ namespace {
 
 bool IsBlank(char c) noexcept {
     return c == ' ' || c == '\t';
+}
+
+// The first character from `from` on that is no blank or tab, or the end.
+std::size_t SkipBlanks(std::string_view text, std::size_t from) noexcept {
+    while (from < text.size() && IsBlank(text[from])) {
+        ++from;
+    }
+    return from;
+}
+
+// The first blank or tab from `from` on, or the end. A logger's fields are
+// long and their gaps short, so this one looks at eight characters at a
+// time: a byte of the word XORed with ' ' (or '\t') is zero where the text
+// has one, and the lowest zero byte is the first (its borrow changes only
+// bytes above it).
+std::size_t FindBlank(std::string_view text, std::size_t from) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101;
+        constexpr std::uint64_t kHighBits = kOnes * 0x80;
+        for (; from + 8 <= text.size(); from += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + from, 8);
+            const std::uint64_t blanks = word ^ (kOnes * ' ');
+            const std::uint64_t tabs = word ^ (kOnes * '\t');
+            const std::uint64_t zeros =
+                (((blanks - kOnes) & ~blanks) | ((tabs - kOnes) & ~tabs)) & kHighBits;
+            if (zeros != 0) {
+                return from + static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
+            }
+        }
+    }
+    while (from < text.size() && !IsBlank(text[from])) {
+        ++from;
+    }
+    return from;
 }
 
 // The fields of a line split at runs of the characters `is` accepts, one
@@ -124,15 +161,15 @@ std::optional<std::string_view> FieldOf(std::string_view line, std::size_t colum
         return std::nullopt;
     }
     if (delimiter == kBlankRuns) {
-        TRunFields fields(line, [](char c) { return IsBlank(c); });
-        std::optional<std::string_view> field;
-        for (std::size_t i = 0; i < column; ++i) {
-            field = fields.Next();
-            if (!field) {
-                break;
+        std::size_t at = SkipBlanks(line, 0);
+        for (std::size_t i = 1; at < line.size(); ++i) {
+            const std::size_t end = FindBlank(line, at);
+            if (i == column) {
+                return line.substr(at, end - at);
             }
+            at = SkipBlanks(line, end);
         }
-        return field;
+        return std::nullopt;
     }
     if (delimiter == ',' || delimiter == ';') {
         return QuotedFieldOf(line, column, delimiter);
@@ -154,19 +191,8 @@ char AppendedDelimiter(std::string_view line, char delimiter) noexcept {
         return delimiter;
     }
     // The first blank or tab with a field before it and one after it.
-    std::size_t i = 0;
-    const std::size_t n = line.size();
-    while (i < n && IsBlank(line[i])) {
-        ++i;
-    }
-    while (i < n && !IsBlank(line[i])) {
-        ++i;
-    }
-    const std::size_t gap = i;
-    while (i < n && IsBlank(line[i])) {
-        ++i;
-    }
-    return i < n ? line[gap] : ' ';
+    const std::size_t gap = FindBlank(line, SkipBlanks(line, 0));
+    return SkipBlanks(line, gap) < line.size() ? line[gap] : ' ';
 }
 
 std::optional<TPointTexts> PointTexts(std::string_view line) noexcept {
@@ -180,7 +206,7 @@ std::optional<TPointTexts> PointTexts(std::string_view line) noexcept {
 }
 
 bool IsBlankLine(std::string_view line) noexcept {
-    return std::all_of(line.begin(), line.end(), IsBlank);
+    return SkipBlanks(line, 0) == line.size();
 }
 
 std::string ShownText(std::string_view text, std::size_t limit) {

@@ -29,6 +29,10 @@ TEST(FieldOf, SplitsAtBlankRunsOrAtEachDelimiter) {
         {"12:00:01  21.5\t109.7", 3, kBlankRuns, "109.7"},
         {"  \t 25 ", 1, kBlankRuns, "25"},
         {"a b", 3, kBlankRuns, std::nullopt},
+        // Long fields, their ends at every place in a word of eight bytes.
+        {"2024-05-01T12:00:00\t-21.503 109.7345", 3, kBlankRuns, "109.7345"},
+        {"abcdefgh\tijklmnopqrstuvw x", 2, kBlankRuns, "ijklmnopqrstuvw"},
+        {"abcdefghijklmnopqrstuvw \t", 1, kBlankRuns, "abcdefghijklmnopqrstuvw"},
         {"", 1, kBlankRuns, std::nullopt},
         {"a b", 0, kBlankRuns, std::nullopt},
         {"2024-01-01;25,5;x", 2, ';', "25,5"},
@@ -53,6 +57,7 @@ TEST(FieldOf, SplitsAtBlankRunsOrAtEachDelimiter) {
     EXPECT_EQ(AppendedDelimiter("t\t25", kBlankRuns), '\t');
     EXPECT_EQ(AppendedDelimiter("  t 25", kBlankRuns), ' ');
     EXPECT_EQ(AppendedDelimiter("25\t", kBlankRuns), ' ');
+    EXPECT_EQ(AppendedDelimiter("2024-05-01T12:00:00\t25 1", kBlankRuns), '\t');
     EXPECT_EQ(AppendedDelimiter("t\t25", ';'), ';');
 }
 
