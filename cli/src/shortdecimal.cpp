@@ -23,29 +23,28 @@ bool ShortDecimalsReadable() noexcept {
 bool ReadShortDecimal(std::string_view text, char separator, Extended &value) noexcept {
     const char *p = text.data();
     const char *const end = p + text.size();
-    const bool negative = p != end && *p == '-';
+    bool negative = false;
     if (p != end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
         ++p;
     }
+    // The digits as one integer (wrapping beyond 19 of them, which are
+    // refused below).
     std::uint64_t digits = 0;
-    int count = 0;
-    int fraction = -1; // digits after the separator, -1 before it
-    for (; p != end; ++p) {
-        const auto d = static_cast<unsigned>(*p - '0');
-        if (d < 10) {
+    const auto readDigits = [&] {
+        const char *const begin = p;
+        for (unsigned d = 0; p != end && (d = static_cast<unsigned char>(*p) - 48u) < 10; ++p) {
             digits = digits * 10 + d;
-            ++count;
-            fraction += fraction >= 0 ? 1 : 0;
-        } else if (*p == separator && fraction < 0) {
-            fraction = 0;
-        } else {
-            return false;
         }
-        if (count > 19) {
-            return false;
-        }
+        return static_cast<std::size_t>(p - begin);
+    };
+    const std::size_t whole = readDigits();
+    std::size_t fraction = 0;
+    if (p != end && *p == separator) {
+        ++p;
+        fraction = readDigits();
     }
-    if (count == 0 || fraction > 18) {
+    if (p != end || whole + fraction == 0 || whole + fraction > 19 || fraction > 18) {
         return false;
     }
     // Both operands are exact; the quotient is rounded once.
