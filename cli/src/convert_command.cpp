@@ -305,6 +305,9 @@ public:
         bool ended = false;
         while (!out.Failed()) {
             while (!ended && given - written < slots_.size()) {
+                if (given > written && !lines.Ready()) {
+                    break; // what is converted goes out before the input waits
+                }
                 TSlot &slot = slots_[given % slots_.size()];
                 if (!lines.NextBlock(slot.block)) {
                     ended = true;

@@ -272,8 +272,13 @@ bool TLineReader::Fill() {
             buffer_.resize(std::max(2 * buffer_.size(), end_ + kReadSize));
         }
     }
+    // What the stream has at hand (a file's rest, a pipe's contents), or
+    // else one character, which waits for more: a line typed on a terminal
+    // is converted, or reported, as soon as it is entered.
+    auto size = static_cast<std::streamsize>(kReadSize);
+    size = std::min(size, std::max(in_.rdbuf()->in_avail(), std::streamsize{1}));
     errno = 0;
-    in_.read(buffer_.data() + end_, static_cast<std::streamsize>(kReadSize));
+    in_.read(buffer_.data() + end_, size);
     end_ += static_cast<std::size_t>(in_.gcount());
     if (in_.bad()) {
         errorNumber_ = errno;
@@ -310,6 +315,11 @@ bool TLineReader::Next() {
     begin_ = end;
     ++number_;
     return true;
+}
+
+bool TLineReader::Ready() const {
+    return ended_ || std::memchr(buffer_.data() + begin_, '\n', end_ - begin_) != nullptr ||
+           in_.rdbuf()->in_avail() != 0;
 }
 
 bool TLineReader::NextBlock(std::string &block) {

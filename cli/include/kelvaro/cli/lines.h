@@ -100,8 +100,8 @@ private:
 // stream is read in large blocks, so a line costs no call into it.
 class TLineReader {
 public:
-    // What one read asks the stream for. Small enough that the input read
-    // ahead of the output stays short, so that a command whose output
+    // The most one read asks the stream for. Small enough that the input
+    // read ahead of the output stays short, so that a command whose output
     // fails stops reading soon.
     static constexpr std::size_t kReadSize = std::size_t{1} << 15;
 
@@ -119,6 +119,11 @@ public:
     // TBlockLines itself; false at the end of the input or after a read
     // error. The first block returned starts the input.
     bool NextBlock(std::string &block);
+
+    // False when the next line has yet to come from a stream that has
+    // nothing at hand (a terminal, a pipe that waits for its writer): a
+    // caller holding results writes them before it asks.
+    bool Ready() const;
 
     // True when the input ended by an error (a directory, an I/O error)
     // rather than at its end; ErrorNumber() is then the errno of the
