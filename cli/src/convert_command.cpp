@@ -197,9 +197,10 @@ void ConvertBlock(TConverter &converter, const TConvertOptions &options, char de
     converted.text.reserve(block.size() + block.size() / 2);
     std::string &text = converted.text;
     TBlockLines lines(block, startsInput);
+    char appended = delimiter;
     const auto writeLine = [&](std::string_view result) {
         text.append(lines.Copy());
-        text.push_back(AppendedDelimiter(lines.Line(), delimiter));
+        text.push_back(appended);
         text.append(result);
         if (lines.HadCarriageReturn()) {
             text.push_back('\r');
@@ -208,13 +209,14 @@ void ConvertBlock(TConverter &converter, const TConvertOptions &options, char de
     };
     while (lines.Next()) {
         if (options.header && startsInput && lines.Number() == 1) {
+            appended = AppendedDelimiter(lines.Line(), delimiter);
             writeLine(converter.ResultHeader());
             continue;
         }
         if (IsBlankLine(lines.Line())) {
             continue;
         }
-        const auto field = FieldOf(lines.Line(), options.column, delimiter);
+        const auto field = FieldOf(lines.Line(), options.column, delimiter, appended);
         if (!field) {
             converted.problems.push_back({text.size(), lines.Number(), std::string(lines.Line()),
                                           "has no field " + std::to_string(options.column)});

@@ -161,15 +161,8 @@ std::optional<std::string_view> FieldOf(std::string_view line, std::size_t colum
         return std::nullopt;
     }
     if (delimiter == kBlankRuns) {
-        std::size_t at = SkipBlanks(line, 0);
-        for (std::size_t i = 1; at < line.size(); ++i) {
-            const std::size_t end = FindBlank(line, at);
-            if (i == column) {
-                return line.substr(at, end - at);
-            }
-            at = SkipBlanks(line, end);
-        }
-        return std::nullopt;
+        char appended = ' ';
+        return FieldOf(line, column, delimiter, appended);
     }
     if (delimiter == ',' || delimiter == ';') {
         return QuotedFieldOf(line, column, delimiter);
@@ -186,13 +179,36 @@ std::optional<std::string_view> FieldOf(std::string_view line, std::size_t colum
     return line.substr(begin, end == std::string_view::npos ? line.size() - begin : end - begin);
 }
 
-char AppendedDelimiter(std::string_view line, char delimiter) noexcept {
+std::optional<std::string_view> FieldOf(std::string_view line, std::size_t column, char delimiter,
+                                        char &appended) noexcept {
     if (delimiter != kBlankRuns) {
-        return delimiter;
+        appended = delimiter;
+        return FieldOf(line, column, delimiter);
     }
-    // The first blank or tab with a field before it and one after it.
-    const std::size_t gap = FindBlank(line, SkipBlanks(line, 0));
-    return SkipBlanks(line, gap) < line.size() ? line[gap] : ' ';
+    // The first field's end is the appended delimiter when a field follows.
+    appended = ' ';
+    std::optional<std::string_view> field;
+    std::size_t at = SkipBlanks(line, 0);
+    for (std::size_t i = 1; at < line.size(); ++i) {
+        const std::size_t end = FindBlank(line, at);
+        if (i == column) {
+            field = line.substr(at, end - at);
+        }
+        at = SkipBlanks(line, end);
+        if (i == 1 && at < line.size()) {
+            appended = line[end];
+        }
+        if (i >= column) {
+            break;
+        }
+    }
+    return field;
+}
+
+char AppendedDelimiter(std::string_view line, char delimiter) noexcept {
+    char appended = delimiter;
+    static_cast<void>(FieldOf(line, 0, delimiter, appended));
+    return appended;
 }
 
 std::optional<TPointTexts> PointTexts(std::string_view line) noexcept {

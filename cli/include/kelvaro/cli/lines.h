@@ -43,6 +43,10 @@ std::optional<std::string_view> FieldOf(std::string_view line, std::size_t colum
 //   AppendedDelimiter("t\t25", kBlankRuns) == '\t',  AppendedDelimiter("25", kBlankRuns) == ' '
 char AppendedDelimiter(std::string_view line, char delimiter) noexcept;
 
+// FieldOf and AppendedDelimiter of one line together, in one pass over it.
+std::optional<std::string_view> FieldOf(std::string_view line, std::size_t column, char delimiter,
+                                        char &appended) noexcept;
+
 // A calibration point's two texts: temperature, then resistance.
 struct TPointTexts {
     std::string_view temperature;
