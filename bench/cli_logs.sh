@@ -8,7 +8,9 @@
 #   mawk computing the same equation for t2r (printf "%.2f"),
 # each the best of RUNS, and prints MB/s, the ratio to cat and to mawk, and
 # the peak memory of kelvaro-cli. With a second kelvaro-cli (an older
-# build), prints its MB/s too and checks that both outputs are identical.
+# build), prints its MB/s and peak memory too and checks that both outputs
+# are identical. kelvaro-cli converts on two threads: CPU_TIME=1 shows the
+# work done, wall-clock time how soon it is done.
 # Usage: cli_logs.sh <kelvaro-cli> [older kelvaro-cli]
 #   SIZE_MB=1024 RUNS=3 TMPDIR=/tmp
 set -euo pipefail
@@ -59,7 +61,7 @@ cat_ns=$(best_time cat)
 mawk_ns=$(best_time mawk -F '\t' "$mawk_t2r")
 t2r_ns=$(best_time "$cli" t2r --column 2)
 r2t_ns=$(best_time "$cli" r2t --column 3)
-peak_kb=$( { /usr/bin/time -f %M "$cli" t2r --column 2 <"$log" >/dev/null; } 2>&1 | tail -n 1)
+peak_kb() { { /usr/bin/time -f %M "$1" t2r --column 2 <"$log" >/dev/null; } 2>&1 | tail -n 1; }
 
 echo "logger file: $mb MB, $lines lines; best of $runs ($([[ ${CPU_TIME:-0} == 1 ]] && echo CPU || echo wall-clock) time)"
 printf '%-26s %8s MB/s\n' "cat" "$(rate "$cat_ns")"
@@ -68,7 +70,7 @@ printf '%-26s %8s MB/s  (%s x mawk, 1/%s of cat)\n' "kelvaro-cli t2r --column" \
     "$(rate "$t2r_ns")" "$(ratio "$t2r_ns" "$mawk_ns")" "$(ratio "$cat_ns" "$t2r_ns")"
 printf '%-26s %8s MB/s  (%s x mawk, 1/%s of cat)\n' "kelvaro-cli r2t --column" \
     "$(rate "$r2t_ns")" "$(ratio "$r2t_ns" "$mawk_ns")" "$(ratio "$cat_ns" "$r2t_ns")"
-echo "kelvaro-cli t2r peak memory: $peak_kb kB"
+echo "kelvaro-cli t2r peak memory: $(peak_kb "$cli") kB"
 
 if [[ -n $older ]]; then
     old_t2r_ns=$(best_time "$older" t2r --column 2)
@@ -76,6 +78,7 @@ if [[ -n $older ]]; then
     printf '%-26s %8s MB/s t2r, %s MB/s r2t; now %s x and %s x\n' "older kelvaro-cli" \
         "$(rate "$old_t2r_ns")" "$(rate "$old_r2t_ns")" \
         "$(ratio "$t2r_ns" "$old_t2r_ns")" "$(ratio "$r2t_ns" "$old_r2t_ns")"
+    echo "older kelvaro-cli t2r peak memory: $(peak_kb "$older") kB"
     for command in "t2r --column 2" "r2t --column 3"; do
         # shellcheck disable=SC2086 # the command's words
         if cmp -s <("$cli" $command <"$log") <("$older" $command <"$log"); then

@@ -4,12 +4,19 @@
 #include "options.h"
 
 #include "kelvaro/cli/lines.h"
+#include "kelvaro/cli/shortdecimal.h"
 
+#include <algorithm>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <system_error>
+#include <thread>
 
 namespace kelvaro::cli {
 
@@ -37,7 +44,7 @@ class TConverter {
 public:
     TConverter(TDirection direction, const TSettings &settings)
         : toOhm_(direction == TDirection::TempToOhm), settings_(settings), result_(settings),
-          window_(ResistanceWindow(settings.curve)) {
+          window_(ResistanceWindow(settings.curve)), shortDecimals_(ShortDecimalsReadable()) {
         const char separator = settings.format.decimalSeparator;
         const TUnit unit = settings.unit;
         resistanceError_ = settings.curve.ResistanceError();
@@ -65,16 +72,21 @@ public:
 
     // The result's text, or empty with the problem set.
     std::string_view Convert(std::string_view text, std::string_view &problem) {
-        const TReading reading = ReadNumber(text, settings_.format);
-        problem = reading.problem;
-        if (!problem.empty()) {
-            return {};
+        const char separator = settings_.format.decimalSeparator;
+        Extended value = 0.0_x;
+        // A logger's short decimals directly; everything else by the rule.
+        if (!shortDecimals_ || !ReadShortDecimal(text, separator, value)) {
+            const TReading reading = ReadNumber(text, settings_.format);
+            problem = reading.problem;
+            if (!problem.empty()) {
+                return {};
+            }
+            value = reading.value;
         }
         const TCurve &curve = settings_.curve;
-        const char separator = settings_.format.decimalSeparator;
         const int digits = result_.Digits();
         if (toOhm_) {
-            const Extended t = ToCelsius(settings_.unit, reading.value);
+            const Extended t = ToCelsius(settings_.unit, value);
             if (!InTemperatureRange(static_cast<double>(t))) {
                 problem = outside_;
                 return {};
@@ -91,7 +103,7 @@ public:
                 });
             });
         }
-        const Extended r = reading.value - settings_.lead;
+        const Extended r = value - settings_.lead;
         if (!window_.Contains(static_cast<double>(r))) {
             problem = outside_;
             return {};
@@ -119,6 +131,7 @@ private:
     std::string outside_;
     Extended resistanceError_ = 0.0_x;
     Extended temperatureError_ = 0.0_x;
+    bool shortDecimals_;
 };
 
 // Values from the arguments or one per line: a row each, bad ones reported.
@@ -160,48 +173,233 @@ bool ConvertRows(TConverter &converter, const TConvertOptions &options, const TS
     return !failed;
 }
 
-// Field `column` of each line converted, the line written whole with the
-// result after it.
-bool ConvertColumn(TConverter &converter, const TConvertOptions &options, char delimiter,
-                   TLineReader &lines, const TIo &io, TOutBuffer &out) {
-    bool failed = false;
-    const auto writeLine = [&](std::string_view result) {
-        out.Append(lines.Copy());
-        out.Append(AppendedDelimiter(lines.Line(), delimiter));
-        out.Append(result);
-        if (lines.HadCarriageReturn()) {
-            out.Append('\r');
-        }
-        out.Append('\n');
+// What converting a block of lines gives: the text to write, and the lines
+// that could not be converted, each with the place of its report in the
+// text.
+struct TConvertedBlock {
+    struct TProblem {
+        std::size_t at;   // the report comes after text[0, at)
+        std::size_t line; // its number within the block
+        std::string text; // the field (or the line) as given
+        std::string problem;
     };
-    while (!out.Failed() && lines.Next()) {
-        if (options.header && lines.Number() == 1) {
+    std::string text;
+    std::vector<TProblem> problems;
+    std::size_t lines = 0;
+};
+
+// Field `column` of each line of the block converted, the line written
+// whole with the result after it.
+void ConvertBlock(TConverter &converter, const TConvertOptions &options, char delimiter,
+                  std::string_view block, bool startsInput, TConvertedBlock &converted) {
+    converted.text.clear();
+    converted.problems.clear();
+    converted.text.reserve(block.size() + block.size() / 2);
+    std::string &text = converted.text;
+    TBlockLines lines(block, startsInput);
+    char appended = delimiter;
+    const auto writeLine = [&](std::string_view result) {
+        text.append(lines.Copy());
+        text.push_back(appended);
+        text.append(result);
+        if (lines.HadCarriageReturn()) {
+            text.push_back('\r');
+        }
+        text.push_back('\n');
+    };
+    while (lines.Next()) {
+        if (options.header && startsInput && lines.Number() == 1) {
+            appended = AppendedDelimiter(lines.Line(), delimiter);
             writeLine(converter.ResultHeader());
             continue;
         }
         if (IsBlankLine(lines.Line())) {
             continue;
         }
-        const auto field = FieldOf(lines.Line(), options.column, delimiter);
-        std::string_view problem;
-        std::string_view result;
-        std::string missing;
+        const auto field = FieldOf(lines.Line(), options.column, delimiter, appended);
         if (!field) {
-            missing = "has no field " + std::to_string(options.column);
-            problem = missing;
-        } else {
-            result = converter.Convert(*field, problem);
+            converted.problems.push_back({text.size(), lines.Number(), std::string(lines.Line()),
+                                          "has no field " + std::to_string(options.column)});
+            continue;
         }
+        std::string_view problem;
+        const std::string_view result = converter.Convert(*field, problem);
         if (!problem.empty()) {
-            out.Flush();
-            Report(io.err, "line", lines.Number(), field ? *field : lines.Line(), problem);
-            failed = true;
+            converted.problems.push_back(
+                {text.size(), lines.Number(), std::string(*field), std::string(problem)});
             continue;
         }
         writeLine(result);
     }
-    return !failed;
+    converted.lines = lines.Number();
 }
+
+// Writes a converted block whose first line is line `first` of the input,
+// each report after the rows before it; stops at a failed write. True when
+// the block had a line that could not be converted.
+bool WriteBlock(const TConvertedBlock &converted, std::size_t first, const TIo &io,
+                TOutBuffer &out) {
+    bool failed = false;
+    std::size_t at = 0;
+    for (const TConvertedBlock::TProblem &problem : converted.problems) {
+        out.Append(std::string_view(converted.text).substr(at, problem.at - at));
+        at = problem.at;
+        if (out.Failed()) {
+            return failed;
+        }
+        out.Flush(); // keeps reports in order with the rows before them
+        Report(io.err, "line", first + problem.line - 1, problem.text, problem.problem);
+        failed = true;
+        if (out.Failed()) {
+            return failed;
+        }
+    }
+    out.Append(std::string_view(converted.text).substr(at));
+    return failed;
+}
+
+// --column over the input in blocks of lines: worker threads convert them
+// while the calling thread reads the input and writes the converted blocks
+// in their order, so the output and the reports are those of converting
+// line by line. Few blocks are under way at a time, which keeps the memory
+// flat and the input read ahead of a failed output short.
+class TColumnConverter {
+public:
+    TColumnConverter(TDirection direction, const TSettings &settings,
+                     const TConvertOptions &options, char delimiter)
+        : options_(options), delimiter_(delimiter) {
+        const std::size_t workers =
+            std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
+        slots_.resize(workers + 2);
+        for (std::size_t i = 0; i < workers; ++i) {
+            converters_.emplace_back(direction, settings);
+        }
+        try {
+            for (TConverter &converter : converters_) {
+                threads_.emplace_back([this, &converter] { Work(converter); });
+            }
+        } catch (const std::system_error &) {
+            // Without threads the calling thread converts each block itself.
+        }
+    }
+
+    ~TColumnConverter() {
+        {
+            const std::lock_guard lock(mutex_);
+            closing_ = true;
+            queue_.clear();
+        }
+        work_.notify_all();
+        for (std::thread &thread : threads_) {
+            thread.join();
+        }
+    }
+
+    TColumnConverter(const TColumnConverter &) = delete;
+    TColumnConverter &operator=(const TColumnConverter &) = delete;
+
+    // Converts the whole input; false when a line could not be converted.
+    bool Run(TLineReader &lines, const TIo &io, TOutBuffer &out) {
+        bool failed = false;
+        std::size_t given = 0;   // blocks handed to the workers
+        std::size_t written = 0; // blocks written
+        std::size_t first = 1;   // the input's number of the next block's first line
+        bool ended = false;
+        while (!out.Failed()) {
+            while (!ended && given - written < slots_.size()) {
+                if (given > written && !lines.Ready()) {
+                    break; // what is converted goes out before the input waits
+                }
+                TSlot &slot = slots_[given % slots_.size()];
+                if (!lines.NextBlock(slot.block)) {
+                    ended = true;
+                    break;
+                }
+                slot.startsInput = given == 0;
+                Give(slot);
+                ++given;
+            }
+            if (written == given) {
+                break;
+            }
+            TSlot &slot = slots_[written % slots_.size()];
+            {
+                std::unique_lock lock(mutex_);
+                done_.wait(lock, [&] { return slot.done; });
+            }
+            if (slot.error) {
+                std::rethrow_exception(slot.error);
+            }
+            failed = WriteBlock(slot.converted, first, io, out) || failed;
+            first += slot.converted.lines;
+            ++written;
+        }
+        return !failed;
+    }
+
+private:
+    static constexpr std::size_t kMostWorkers = 2;
+
+    struct TSlot {
+        std::string block;
+        bool startsInput = false;
+        TConvertedBlock converted;
+        std::exception_ptr error;
+        bool done = false;
+    };
+
+    void Convert(TConverter &converter, TSlot &slot) {
+        try {
+            ConvertBlock(converter, options_, delimiter_, slot.block, slot.startsInput,
+                         slot.converted);
+        } catch (...) {
+            slot.error = std::current_exception();
+        }
+    }
+
+    void Give(TSlot &slot) {
+        slot.error = nullptr;
+        if (threads_.empty()) {
+            Convert(converters_.front(), slot);
+            slot.done = true;
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            slot.done = false;
+            queue_.push_back(&slot);
+        }
+        work_.notify_one();
+    }
+
+    void Work(TConverter &converter) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            work_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+            if (closing_) {
+                return;
+            }
+            TSlot &slot = *queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            Convert(converter, slot);
+            lock.lock();
+            slot.done = true;
+            done_.notify_all();
+        }
+    }
+
+    const TConvertOptions &options_;
+    char delimiter_;
+    std::vector<TSlot> slots_;
+    std::deque<TConverter> converters_;
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::condition_variable done_;
+    std::deque<TSlot *> queue_;
+    bool closing_ = false;
+    std::vector<std::thread> threads_;
+};
 
 // --delim as given: one character, or "\t" or "tab" for a tab.
 char DelimiterOf(const std::string &text, const TSettings &settings) {
@@ -254,12 +452,16 @@ int RunConvert(TDirection direction, TConvertOptions options, const TIo &io) {
         delimiter = DelimiterOf(options.delimiter, settings);
     }
 
-    TConverter converter(direction, settings);
     TOutBuffer out(io.out);
     TLineReader lines(io.in);
-    const bool converted = options.column > 0
-                               ? ConvertColumn(converter, options, delimiter, lines, io, out)
-                               : ConvertRows(converter, options, settings, lines, io, out);
+    bool converted = false;
+    if (options.column > 0) {
+        TColumnConverter columns(direction, settings, options, delimiter);
+        converted = columns.Run(lines, io, out);
+    } else {
+        TConverter converter(direction, settings);
+        converted = ConvertRows(converter, options, settings, lines, io, out);
+    }
     const bool written = FinishOutput(out, io.err);
     const bool read = ReportReadError(lines, io.err);
     return converted && written && read ? kExitOk : kExitBadInput;

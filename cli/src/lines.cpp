@@ -1,6 +1,10 @@
 #include "kelvaro/cli/lines.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 namespace kelvaro::cli {
 
@@ -8,6 +12,41 @@ namespace {
 
 bool IsBlank(char c) noexcept {
     return c == ' ' || c == '\t';
+}
+
+// The first character from `from` on that is no blank or tab, or the end.
+std::size_t SkipBlanks(std::string_view text, std::size_t from) noexcept {
+    while (from < text.size() && IsBlank(text[from])) {
+        ++from;
+    }
+    return from;
+}
+
+// The first blank or tab from `from` on, or the end. A logger's fields are
+// long and their gaps short, so this one looks at eight characters at a
+// time: a byte of the word XORed with ' ' (or '\t') is zero where the text
+// has one, and the lowest zero byte is the first (its borrow changes only
+// bytes above it).
+std::size_t FindBlank(std::string_view text, std::size_t from) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101;
+        constexpr std::uint64_t kHighBits = kOnes * 0x80;
+        for (; from + 8 <= text.size(); from += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + from, 8);
+            const std::uint64_t blanks = word ^ (kOnes * ' ');
+            const std::uint64_t tabs = word ^ (kOnes * '\t');
+            const std::uint64_t zeros =
+                (((blanks - kOnes) & ~blanks) | ((tabs - kOnes) & ~tabs)) & kHighBits;
+            if (zeros != 0) {
+                return from + static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
+            }
+        }
+    }
+    while (from < text.size() && !IsBlank(text[from])) {
+        ++from;
+    }
+    return from;
 }
 
 // The fields of a line split at runs of the characters `is` accepts, one
@@ -122,15 +161,8 @@ std::optional<std::string_view> FieldOf(std::string_view line, std::size_t colum
         return std::nullopt;
     }
     if (delimiter == kBlankRuns) {
-        TRunFields fields(line, IsBlank);
-        std::optional<std::string_view> field;
-        for (std::size_t i = 0; i < column; ++i) {
-            field = fields.Next();
-            if (!field) {
-                break;
-            }
-        }
-        return field;
+        char appended = ' ';
+        return FieldOf(line, column, delimiter, appended);
     }
     if (delimiter == ',' || delimiter == ';') {
         return QuotedFieldOf(line, column, delimiter);
@@ -147,18 +179,36 @@ std::optional<std::string_view> FieldOf(std::string_view line, std::size_t colum
     return line.substr(begin, end == std::string_view::npos ? line.size() - begin : end - begin);
 }
 
-char AppendedDelimiter(std::string_view line, char delimiter) noexcept {
+std::optional<std::string_view> FieldOf(std::string_view line, std::size_t column, char delimiter,
+                                        char &appended) noexcept {
     if (delimiter != kBlankRuns) {
-        return delimiter;
+        appended = delimiter;
+        return FieldOf(line, column, delimiter);
     }
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first != std::string_view::npos) {
-        const std::size_t gap = line.find_first_of(" \t", first);
-        if (gap != std::string_view::npos && line.find_first_not_of(" \t", gap) != line.npos) {
-            return line[gap];
+    // The first field's end is the appended delimiter when a field follows.
+    appended = ' ';
+    std::optional<std::string_view> field;
+    std::size_t at = SkipBlanks(line, 0);
+    for (std::size_t i = 1; at < line.size(); ++i) {
+        const std::size_t end = FindBlank(line, at);
+        if (i == column) {
+            field = line.substr(at, end - at);
+        }
+        at = SkipBlanks(line, end);
+        if (i == 1 && at < line.size()) {
+            appended = line[end];
+        }
+        if (i >= column) {
+            break;
         }
     }
-    return ' ';
+    return field;
+}
+
+char AppendedDelimiter(std::string_view line, char delimiter) noexcept {
+    char appended = delimiter;
+    static_cast<void>(FieldOf(line, 0, delimiter, appended));
+    return appended;
 }
 
 std::optional<TPointTexts> PointTexts(std::string_view line) noexcept {
@@ -172,7 +222,7 @@ std::optional<TPointTexts> PointTexts(std::string_view line) noexcept {
 }
 
 bool IsBlankLine(std::string_view line) noexcept {
-    return line.find_first_not_of(" \t") == std::string_view::npos;
+    return SkipBlanks(line, 0) == line.size();
 }
 
 std::string ShownText(std::string_view text, std::size_t limit) {
@@ -203,22 +253,106 @@ std::string ShownText(std::string_view text, std::size_t limit) {
     return shown;
 }
 
-bool TLineReader::Next() {
-    errno = 0;
-    if (!std::getline(in_, buffer_)) {
-        errorNumber_ = in_.bad() ? errno : 0;
+bool TBlockLines::Next() noexcept {
+    if (rest_.empty()) {
         return false;
     }
+    const auto *end = static_cast<const char *>(std::memchr(rest_.data(), '\n', rest_.size()));
+    const std::size_t length =
+        end != nullptr ? static_cast<std::size_t>(end - rest_.data()) : rest_.size();
+    copy_ = rest_.substr(0, length);
+    rest_.remove_prefix(end != nullptr ? length + 1 : length);
     ++number_;
-    copy_ = buffer_;
     carriageReturn_ = !copy_.empty() && copy_.back() == '\r';
     if (carriageReturn_) {
         copy_.remove_suffix(1);
     }
     line_ = copy_;
-    if (number_ == 1 && line_.substr(0, 3) == "\xEF\xBB\xBF") {
+    if (startsInput_ && number_ == 1 && line_.substr(0, 3) == "\xEF\xBB\xBF") {
         line_.remove_prefix(3);
     }
+    return true;
+}
+
+bool TLineReader::Fill() {
+    if (ended_) {
+        return false;
+    }
+    if (buffer_.size() - end_ < kReadSize) {
+        // The partial line left moves to the front; a line longer than the
+        // buffer makes it grow.
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+        if (buffer_.size() - end_ < kReadSize) {
+            buffer_.resize(std::max(2 * buffer_.size(), end_ + kReadSize));
+        }
+    }
+    // What the stream has at hand (a file's rest, a pipe's contents), or
+    // else one character, which waits for more: a line typed on a terminal
+    // is converted, or reported, as soon as it is entered.
+    auto size = static_cast<std::streamsize>(kReadSize);
+    size = std::min(size, std::max(in_.rdbuf()->in_avail(), std::streamsize{1}));
+    errno = 0;
+    in_.read(buffer_.data() + end_, size);
+    end_ += static_cast<std::size_t>(in_.gcount());
+    if (in_.bad()) {
+        errorNumber_ = errno;
+        ended_ = true;
+    } else if (!in_) {
+        ended_ = true; // the end of the input
+    }
+    return true;
+}
+
+std::size_t TLineReader::WholeLine() {
+    std::size_t searched = 0; // from begin_, which Fill may move
+    for (;;) {
+        const char *from = buffer_.data() + begin_ + searched;
+        const std::size_t size = end_ - begin_ - searched;
+        if (const auto *end = static_cast<const char *>(std::memchr(from, '\n', size))) {
+            return static_cast<std::size_t>(end - buffer_.data()) + 1;
+        }
+        searched = end_ - begin_;
+        if (!Fill()) {
+            // A partial line after a read error is not given.
+            return end_ > begin_ && !in_.bad() ? end_ : 0;
+        }
+    }
+}
+
+bool TLineReader::Next() {
+    const std::size_t end = WholeLine();
+    if (end == 0) {
+        return false;
+    }
+    lines_ = TBlockLines(std::string_view(buffer_.data() + begin_, end - begin_), number_ == 0);
+    lines_.Next();
+    begin_ = end;
+    ++number_;
+    return true;
+}
+
+bool TLineReader::Ready() const {
+    return ended_ || std::memchr(buffer_.data() + begin_, '\n', end_ - begin_) != nullptr ||
+           in_.rdbuf()->in_avail() != 0;
+}
+
+bool TLineReader::NextBlock(std::string &block) {
+    std::size_t end = WholeLine();
+    if (end == 0) {
+        return false;
+    }
+    // Every whole line read so far, and the last line at the end.
+    if (ended_ && !in_.bad()) {
+        end = end_;
+    } else if (const std::size_t last = std::string_view(buffer_).substr(0, end_).rfind('\n');
+               last != std::string_view::npos && last >= end) {
+        end = last + 1;
+    }
+    block.assign(buffer_.data() + begin_, end - begin_);
+    begin_ = end;
+    ++number_; // marks the start of the input as given
     return true;
 }
 

@@ -359,33 +359,6 @@ bool FinishOutput(TOutBuffer &out, std::ostream &err) {
     return true;
 }
 
-std::string_view TResultText::Window(Extended value) {
-    const double shown = static_cast<double>(value);
-    if (!windowKnown_ || shown != windowValue_) {
-        windowValue_ = shown;
-        windowKnown_ = true;
-        text_ = NumberToFixedText(shown, kResultPrecision, kResultDecimals, format_);
-    }
-    return text_;
-}
-
-bool TResultText::Decided(Extended value, Extended error, std::int64_t &n) const noexcept {
-    const auto scale = static_cast<Extended>(PowerOfTen(digits_));
-    const Extended scaled = Abs(value) * scale;
-    // The product's own rounding, and the error in units of the last digit.
-    const Extended uncertainty = error * scale + scaled * 0x1p-60_x;
-    if (!(scaled + uncertainty < 0x1p62_x)) { // NaN too
-        return false;
-    }
-    const std::int64_t k = RoundToInt64(scaled);
-    const Extended rest = scaled - static_cast<Extended>(k); // exact
-    if (!(Abs(rest) + uncertainty < Extended{0.5})) {
-        return false;
-    }
-    n = value < 0 ? -k : k;
-    return true;
-}
-
 TBigInt RoundedTemperature(const TSettings &settings, const TRational &r, Extended estimate,
                            Extended error, int digits) {
     const TBigInt twiceScale = TBigInt::PowerOfTen(digits) * TBigInt(2);

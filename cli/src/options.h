@@ -139,52 +139,6 @@ bool ReportReadError(const TLineReader &lines, std::ostream &err);
 // that failed.
 bool FinishOutput(TOutBuffer &out, std::ostream &err);
 
-// A result as text: as the window writes it (NumberToFixedText at
-// precision 5 and 2 decimals), or the exact result rounded half away from
-// zero to the settings' digits.
-class TResultText {
-public:
-    explicit TResultText(const TSettings &settings)
-        : digits_(settings.digits), format_(settings.format) {}
-
-    // The window's text of value; the last one is kept, since a fine table
-    // repeats each result over many rows.
-    std::string_view Window(Extended value);
-
-    // The digits of a result whose extended value lies within `error` of
-    // the exact one. Where the two could round differently, exact() gives
-    // the exact result's rounded multiple of 10^-digits (a TBigInt), so
-    // every digit written is the exact value's.
-    template <typename Exact> std::string_view Of(Extended value, Extended error, Exact &&exact) {
-        std::int64_t n = 0;
-        if (Decided(value, error, n)) {
-            return {buffer_, WriteScaled(n, digits_, format_.decimalSeparator, buffer_)};
-        }
-        text_ = ScaledText(exact(), digits_, format_.decimalSeparator);
-        return text_;
-    }
-
-    // value rounded as it stands, for a result whose exact value the
-    // program cannot form (a tolerance at a computed temperature).
-    std::string_view Approximate(Extended value) {
-        return {buffer_, WriteRounded(value, digits_, format_.decimalSeparator, buffer_)};
-    }
-
-    int Digits() const noexcept { return digits_; }
-
-private:
-    // value · 10^digits rounded half away from zero, when every value within
-    // error of it rounds the same.
-    bool Decided(Extended value, Extended error, std::int64_t &n) const noexcept;
-
-    int digits_;
-    NumberFormatSettings format_;
-    std::string text_;
-    double windowValue_ = 0.0;
-    bool windowKnown_ = false;
-    char buffer_[kMaxNumberText];
-};
-
 // The exact temperature, in the settings' unit, at which the curve gives
 // resistance r (leads taken off), rounded half away from zero to a multiple
 // of 10^-digits. estimate is the extended result, within error of it.

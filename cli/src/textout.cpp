@@ -1,6 +1,9 @@
 #include "kelvaro/cli/textout.h"
 
+#include "options.h"
+
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -107,30 +110,79 @@ std::size_t WriteRounded(Extended value, int decimals, char separator, char *out
 }
 
 std::size_t WriteScaled(std::int64_t n, int decimals, char separator, char *out) {
+    // "00" to "99", for two digits at a time.
+    static constexpr auto kPairs = [] {
+        std::array<char, 200> pairs{};
+        for (std::size_t i = 0; i < 100; ++i) {
+            pairs[2 * i] = static_cast<char>('0' + i / 10);
+            pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+        return pairs;
+    }();
     decimals = std::clamp(decimals, 0, 18);
     const bool negative = n < 0;
     std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(n) : n;
-    // Digits from the right, the separator after `decimals` of them, and at
-    // least one digit before it.
-    char reversed[kMaxNumberText];
-    std::size_t count = 0;
-    int digits = 0;
-    do {
-        if (digits == decimals && decimals > 0) {
-            reversed[count++] = separator;
-        }
-        reversed[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-        ++digits;
-    } while (magnitude != 0 || digits <= decimals);
+    // The digits from the right, at least one more than the decimals.
+    char digits[24];
+    char *const end = digits + sizeof digits;
+    char *first = end;
+    while (magnitude >= 100) {
+        first -= 2;
+        std::memcpy(first, kPairs.data() + 2 * (magnitude % 100), 2);
+        magnitude /= 100;
+    }
+    if (magnitude >= 10) {
+        first -= 2;
+        std::memcpy(first, kPairs.data() + 2 * magnitude, 2);
+    } else {
+        *--first = static_cast<char>('0' + magnitude);
+    }
+    while (end - first < decimals + 1) {
+        *--first = '0';
+    }
+    const auto whole = static_cast<std::size_t>(end - first - decimals);
     std::size_t length = 0;
     if (negative) {
         out[length++] = '-';
     }
-    while (count > 0) {
-        out[length++] = reversed[--count];
+    std::memcpy(out + length, first, whole);
+    length += whole;
+    if (decimals > 0) {
+        out[length++] = separator;
+        std::memcpy(out + length, first + whole, static_cast<std::size_t>(decimals));
+        length += static_cast<std::size_t>(decimals);
     }
     return length;
+}
+
+TResultText::TResultText(const TSettings &settings)
+    : TResultText(settings.digits, settings.format) {}
+
+std::string_view TResultText::Window(Extended value) {
+    const double shown = static_cast<double>(value);
+    if (!windowKnown_ || shown != windowValue_) {
+        windowValue_ = shown;
+        windowKnown_ = true;
+        text_ = NumberToFixedText(shown, kResultPrecision, kResultDecimals, format_);
+    }
+    return text_;
+}
+
+bool TResultText::Decided(Extended value, Extended error, std::int64_t &n) const noexcept {
+    const Extended scale = scale_;
+    const Extended scaled = Abs(value) * scale;
+    // The product's own rounding, and the error in units of the last digit.
+    const Extended uncertainty = error * scale + scaled * 0x1p-60_x;
+    if (!(scaled + uncertainty < 0x1p62_x)) { // NaN too
+        return false;
+    }
+    const std::int64_t k = RoundToInt64(scaled);
+    const Extended rest = scaled - static_cast<Extended>(k); // exact
+    if (!(Abs(rest) + uncertainty < Extended{0.5})) {
+        return false;
+    }
+    n = value < 0 ? -k : k;
+    return true;
 }
 
 TRowWriter::TRowWriter(TOutBuffer &out, std::vector<TColumn> columns, bool csv, char fieldSeparator)

@@ -1,6 +1,8 @@
 // The command line's arithmetic against the core and against published
 // values. The core's own building blocks are checked in tests/core.
 #include "kelvaro/cli/convert.h"
+#include "kelvaro/cli/shortdecimal.h"
+#include "kelvaro/numtext.h"
 #include "kelvaro/sensor.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -139,6 +143,45 @@ TEST(Tolerance, MarksTheValidityRangesInclusively) {
     for (const Row &row : rows) {
         SCOPED_TRACE(std::string(row.cls) + " at " + std::to_string(row.t));
         EXPECT_EQ(ValidityAt(*ToleranceClass(row.cls), row.t), row.expected);
+    }
+}
+
+// The quick reader of a logger's short decimals against the general one,
+// bit for bit, over random texts of every length it may take and beyond.
+TEST(ShortDecimal, GivesTheGeneralReadersBitsOrLeavesTheText) {
+    ASSERT_TRUE(kelvaro::ShortDecimalsReadable());
+    std::mt19937_64 random(19);
+    const auto digits = [&](std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            text += static_cast<char>('0' + random() % 10);
+        }
+        return text;
+    };
+    int read = 0;
+    for (int i = 0; i < 300000; ++i) {
+        const char separator = i % 2 == 0 ? '.' : ',';
+        std::string text = i % 3 == 0 ? "-" : i % 7 == 0 ? "+" : "";
+        text += digits(random() % 21);
+        if (random() % 4 != 0) {
+            text += separator;
+            text += digits(random() % 21);
+        }
+        kelvaro::Extended value = 0;
+        if (!kelvaro::ReadShortDecimal(text, separator, value)) {
+            continue;
+        }
+        ++read;
+        const kelvaro::Extended general = kelvaro::TextToNumber(
+            text, std::numeric_limits<kelvaro::Extended>::quiet_NaN(), {separator, ' '});
+        ASSERT_EQ(kelvaro::SignificandOf(value), kelvaro::SignificandOf(general)) << text;
+        ASSERT_EQ(kelvaro::SignAndExponentOf(value), kelvaro::SignAndExponentOf(general)) << text;
+    }
+    EXPECT_GT(read, 100000);
+    for (const char *text : {"", "-", ".", "+.", "1e3", "1.2.3", " 5", "5 ", "1,5", "--5",
+                             "12345678901234567890", ".1234567890123456789", "0x1F"}) {
+        kelvaro::Extended value = 0;
+        EXPECT_FALSE(kelvaro::ReadShortDecimal(text, '.', value)) << text;
     }
 }
 

@@ -29,6 +29,10 @@ TEST(FieldOf, SplitsAtBlankRunsOrAtEachDelimiter) {
         {"12:00:01  21.5\t109.7", 3, kBlankRuns, "109.7"},
         {"  \t 25 ", 1, kBlankRuns, "25"},
         {"a b", 3, kBlankRuns, std::nullopt},
+        // Long fields, their ends at every place in a word of eight bytes.
+        {"2024-05-01T12:00:00\t-21.503 109.7345", 3, kBlankRuns, "109.7345"},
+        {"abcdefgh\tijklmnopqrstuvw x", 2, kBlankRuns, "ijklmnopqrstuvw"},
+        {"abcdefghijklmnopqrstuvw \t", 1, kBlankRuns, "abcdefghijklmnopqrstuvw"},
         {"", 1, kBlankRuns, std::nullopt},
         {"a b", 0, kBlankRuns, std::nullopt},
         {"2024-01-01;25,5;x", 2, ';', "25,5"},
@@ -53,6 +57,7 @@ TEST(FieldOf, SplitsAtBlankRunsOrAtEachDelimiter) {
     EXPECT_EQ(AppendedDelimiter("t\t25", kBlankRuns), '\t');
     EXPECT_EQ(AppendedDelimiter("  t 25", kBlankRuns), ' ');
     EXPECT_EQ(AppendedDelimiter("25\t", kBlankRuns), ' ');
+    EXPECT_EQ(AppendedDelimiter("2024-05-01T12:00:00\t25 1", kBlankRuns), '\t');
     EXPECT_EQ(AppendedDelimiter("t\t25", ';'), ';');
 }
 
@@ -186,6 +191,46 @@ TEST(Column, SplitsAtTheDelimiterAndReadsTheSeparatorInUse) {
     const TResult quoted = RunWith({"t2r", "--column", "3", "--delim", ",", "--digits", "1"},
                                    "\"a,b\",\"x\"\"y\",\"25\"\n");
     EXPECT_EQ(quoted.out, "\"a,b\",\"x\"\"y\",\"25\",109.7\n") << quoted.err;
+}
+
+// Output and reports into one text, as a terminal or a log shared by
+// standard output and standard error receives them.
+class TSharedSink final : public TSink {
+public:
+    explicit TSharedSink(std::ostringstream &text) : text_(text) {}
+    bool Write(std::string_view data) override {
+        text_ << data;
+        return true;
+    }
+
+private:
+    std::ostringstream &text_;
+};
+
+TEST(Column, AnInputOfManyBlocksKeepsItsOrderItsLineNumbersAndItsReportsInPlace) {
+    // Far more than one block of input, a line longer than a block, and bad
+    // lines here and there: the output and the reports come as line by line.
+    std::string input;
+    std::string expected;
+    for (int i = 1; i <= 30000; ++i) {
+        const std::string time = "t" + std::to_string(i);
+        if (i % 4999 == 0) {
+            input += time + " x\n";
+            expected += "kelvaro-cli: line " + std::to_string(i) + ": \"x\": not a number\n";
+        } else if (i == 12345) {
+            const std::string line = time + " -50 " + std::string(100000, 'a');
+            input += line + "\r\n";
+            expected += line + " 80.31\r\n";
+        } else {
+            input += time + "\t25\n";
+            expected += time + "\t25\t109.73\n";
+        }
+    }
+    std::istringstream in(input);
+    std::ostringstream text;
+    TSharedSink out(text);
+    EXPECT_EQ(RunCli({"t2r", "--column", "2"}, in, out, text, {'.'}), kExitBadInput);
+    EXPECT_TRUE(text.str() == expected) << "the output differs from line by line";
 }
 
 TEST(Column, WrongCombinationsAreWrongCommandLines) {

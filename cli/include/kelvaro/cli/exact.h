@@ -5,7 +5,7 @@
 //
 // The program computes every result in extended precision first and
 // comes here only when that approximation lies too close to a rounding
-// boundary to decide the written digits (TResultText, results.h). No
+// boundary to decide the written digits (TResultText, textout.h). No
 // floating point is used here, so what is decided here is the same on
 // every processor.
 #pragma once

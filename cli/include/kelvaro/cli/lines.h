@@ -43,6 +43,10 @@ std::optional<std::string_view> FieldOf(std::string_view line, std::size_t colum
 //   AppendedDelimiter("t\t25", kBlankRuns) == '\t',  AppendedDelimiter("25", kBlankRuns) == ' '
 char AppendedDelimiter(std::string_view line, char delimiter) noexcept;
 
+// FieldOf and AppendedDelimiter of one line together, in one pass over it.
+std::optional<std::string_view> FieldOf(std::string_view line, std::size_t column, char delimiter,
+                                        char &appended) noexcept;
+
 // A calibration point's two texts: temperature, then resistance.
 struct TPointTexts {
     std::string_view temperature;
@@ -70,34 +74,83 @@ bool IsBlankLine(std::string_view line) noexcept;
 //   ShownText("25\x1b[2J") == "25\\x1B[2J",  ShownText("20 \u00B0C") == "20 \u00B0C"
 std::string ShownText(std::string_view text, std::size_t limit = 60);
 
-// Lines of a stream, numbered from 1, with a final "\r" of each line taken
-// off (and remembered, so a line can be written back as it came). A UTF-8
-// byte-order mark at the start of the input is not part of Line(), but of
-// Copy(), the line to write back.
-class TLineReader {
+// The lines of a block of whole lines (the last one may lack its "\n"),
+// numbered from 1 within the block, each with a final "\r" taken off (and
+// remembered, so a line can be written back as it came). In the block
+// that starts the input, a UTF-8 byte-order mark at its start is not part
+// of Line(), but of Copy(), the line to write back.
+class TBlockLines {
 public:
-    explicit TLineReader(std::istream &in) : in_(in) {}
+    TBlockLines(std::string_view block, bool startsInput) noexcept
+        : rest_(block), startsInput_(startsInput) {}
 
-    // The next line, or false at the end of the input or after a read error.
-    bool Next();
+    // The next line, or false after the last.
+    bool Next() noexcept;
     std::string_view Line() const noexcept { return line_; }
     std::string_view Copy() const noexcept { return copy_; }
     bool HadCarriageReturn() const noexcept { return carriageReturn_; }
     std::size_t Number() const noexcept { return number_; }
 
+private:
+    std::string_view rest_;
+    std::string_view line_;
+    std::string_view copy_;
+    std::size_t number_ = 0;
+    bool startsInput_;
+    bool carriageReturn_ = false;
+};
+
+// Lines of a stream, numbered from 1, as TBlockLines gives them. The
+// stream is read in large blocks, so a line costs no call into it.
+class TLineReader {
+public:
+    // The most one read asks the stream for. Small enough that the input
+    // read ahead of the output stays short, so that a command whose output
+    // fails stops reading soon.
+    static constexpr std::size_t kReadSize = std::size_t{1} << 15;
+
+    explicit TLineReader(std::istream &in) : in_(in) {}
+
+    // The next line, or false at the end of the input or after a read error.
+    bool Next();
+    std::string_view Line() const noexcept { return lines_.Line(); }
+    std::string_view Copy() const noexcept { return lines_.Copy(); }
+    bool HadCarriageReturn() const noexcept { return lines_.HadCarriageReturn(); }
+    std::size_t Number() const noexcept { return number_; }
+
+    // Instead of Next: the next whole lines in one block (about kReadSize
+    // bytes, more for a longer line), for a caller that splits them with
+    // TBlockLines itself; false at the end of the input or after a read
+    // error. The first block returned starts the input.
+    bool NextBlock(std::string &block);
+
+    // False when the next line has yet to come from a stream that has
+    // nothing at hand (a terminal, a pipe that waits for its writer): a
+    // caller holding results writes them before it asks.
+    bool Ready() const;
+
     // True when the input ended by an error (a directory, an I/O error)
     // rather than at its end; ErrorNumber() is then the errno of the
-    // failed read, or 0 where the stream did not set one.
+    // failed read, or 0 where the stream did not set one. The lines read
+    // before the error are all given, a last partial one is not.
     bool Failed() const noexcept { return in_.bad(); }
     int ErrorNumber() const noexcept { return errorNumber_; }
 
 private:
+    // The end of the first whole line in the buffer (after its "\n", or
+    // the end of the input's last line), reading more as needed; 0 when
+    // nothing is left.
+    std::size_t WholeLine();
+    // Reads once more into the buffer; false at the end or on error.
+    bool Fill();
+
     std::istream &in_;
     std::string buffer_;
-    std::string_view line_;
-    std::string_view copy_;
+    std::size_t begin_ = 0; // the first byte not yet given
+    std::size_t end_ = 0;   // the end of the bytes read
+    bool ended_ = false;
+    TBlockLines lines_{{}, false};
     std::size_t number_ = 0;
-    bool carriageReturn_ = false;
     int errorNumber_ = 0;
 };
 

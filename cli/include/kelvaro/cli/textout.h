@@ -1,6 +1,7 @@
 // Fast text output for kelvaro-cli: a large buffer that goes to its sink
-// in whole blocks, the few number writers the program needs, and a row
-// writer that lays fields out as aligned text or as CSV.
+// in whole blocks, the few number writers the program needs, the text of a
+// result with its caching, and a row writer that lays fields out as aligned
+// text or as CSV.
 //
 // A table of a million rows must not cost a million system calls or a
 // million allocations, so rows are formed in place in the buffer and the
@@ -8,7 +9,9 @@
 // the C locale: the decimal separator is always passed in.
 #pragma once
 
+#include "kelvaro/cli/exact.h"
 #include "kelvaro/extended.h"
+#include "kelvaro/numtext.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -131,6 +134,57 @@ bool RoundedScaled(Extended value, int decimals, std::int64_t &n) noexcept;
 // exactly `decimals` digits after the separator.
 //   WriteScaled(-199999, 3, '.', out) -> "-199.999";  WriteScaled(5, 2, '.') -> "0.05"
 std::size_t WriteScaled(std::int64_t n, int decimals, char separator, char *out);
+
+struct TSettings;
+
+// A result as text: as the window writes it (NumberToFixedText at
+// precision 5 and 2 decimals), or the exact result rounded half away from
+// zero to `digits` decimals.
+class TResultText {
+public:
+    TResultText(int digits, NumberFormatSettings format)
+        : digits_(digits), scale_(static_cast<Extended>(PowerOfTen(digits))), format_(format) {}
+    // With the settings' digits and number format.
+    explicit TResultText(const TSettings &settings);
+
+    // The window's text of value; the last one is kept, since a fine table
+    // repeats each result over many rows.
+    std::string_view Window(Extended value);
+
+    // The digits of a result whose extended value lies within `error` of
+    // the exact one. Where the two could round differently, exact() gives
+    // the exact result's rounded multiple of 10^-digits (a TBigInt), so
+    // every digit written is the exact value's.
+    template <typename Exact> std::string_view Of(Extended value, Extended error, Exact &&exact) {
+        std::int64_t n = 0;
+        if (Decided(value, error, n)) {
+            return {buffer_, WriteScaled(n, digits_, format_.decimalSeparator, buffer_)};
+        }
+        text_ = ScaledText(exact(), digits_, format_.decimalSeparator);
+        return text_;
+    }
+
+    // value rounded as it stands, for a result whose exact value the
+    // program cannot form (a tolerance at a computed temperature).
+    std::string_view Approximate(Extended value) {
+        return {buffer_, WriteRounded(value, digits_, format_.decimalSeparator, buffer_)};
+    }
+
+    int Digits() const noexcept { return digits_; }
+
+private:
+    // value · 10^digits rounded half away from zero, when every value within
+    // error of it rounds the same.
+    bool Decided(Extended value, Extended error, std::int64_t &n) const noexcept;
+
+    int digits_;
+    Extended scale_; // 10^digits
+    NumberFormatSettings format_;
+    std::string text_;
+    double windowValue_ = 0.0;
+    bool windowKnown_ = false;
+    char buffer_[kMaxNumberText];
+};
 
 // Lays rows out either as CSV (fields joined by the field separator) or as
 // aligned text (each field padded to its column's width, columns two blanks
