@@ -71,15 +71,25 @@ std::variant<TFit, std::string> FitCurve(std::span<const TCalibrationPoint> poin
     }
     Eigen::ColPivHouseholderQR<TMatrix> qr(design);
     qr.setThreshold(1e-15_x);
-    if (temperatures.size() < unknowns || qr.rank() < static_cast<Eigen::Index>(unknowns)) {
+    if (temperatures.size() < unknowns) {
         return "the points leave " + std::string(names) + " undetermined: they lie at " +
                Plural(temperatures.size(), "temperature", "different temperatures") +
                (withC ? " (C needs 4, one of them below 0 \u00B0C)" : " (3 are needed)");
+    }
+    if (qr.rank() < static_cast<Eigen::Index>(unknowns)) {
+        return "the points' temperatures lie too close together to determine " +
+               std::string(names) +
+               " (their equations are singular in the arithmetic's precision); spread them "
+               "over the range to be used";
     }
     const TVector x = qr.solve(resistance);
     const Extended r0 = x(0);
     if (!(r0 > 0.0_x)) {
         return "the fitted R0 is not above 0 ohms: the points are not those of a platinum sensor";
+    }
+    if (!(r0 >= kLowestFittedR0 && r0 <= kHighestR0)) {
+        return "the fitted R0 lies outside 1e-6 \u2026 2147483647 ohms, the nominal resistances "
+               "this program takes: the points are not those of a platinum sensor";
     }
     TFit fit;
     fit.curve.r0 = r0;

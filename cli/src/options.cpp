@@ -4,8 +4,11 @@
 #include "kelvaro/curve.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <ostream>
 
@@ -56,6 +59,8 @@ std::vector<TCoefficient> CoefficientList(std::string_view option, std::string_v
 
 } // namespace
 
+// Each option is taken as text and checked in Settle, so that every wrong
+// value is reported in the program's own words.
 void AddOptions(CLI::App &command, TOptions &options, unsigned groups) {
     CLI::Option *window = nullptr;
     if ((groups & kResultOptions) != 0) {
@@ -63,23 +68,22 @@ void AddOptions(CLI::App &command, TOptions &options, unsigned groups) {
                                   "Write the window's texts: resistances rounded to hundredths, "
                                   "the window's temperatures, five significant digits");
         command
-            .add_option("--digits", options.digits,
-                        "Decimals of the result, rounded half away from zero (default 2)")
+            .add_option("--digits", options.digitsText,
+                        "Decimals of the result, 0 to 18, rounded half away from zero "
+                        "(default 2)")
             ->type_name("N")
             ->excludes(window);
     }
     if ((groups & kSensorOptions) != 0) {
         CLI::Option *r0 = command
                               .add_option("--r0", options.r0Text,
-                                          "Nominal resistance at 0 \u00B0C in ohms, any value "
-                                          "above 0 (Pt200, Pt2000 ...) instead of --type")
+                                          "Nominal resistance at 0 \u00B0C in ohms, above 0 and at "
+                                          "most 2147483647 (Pt200, Pt2000 ...) instead of --type")
                               ->type_name("OHMS");
         command
-            .add_option("--type", options.type,
-                        "Sensor type as its nominal resistance: 100, 500 or 1000")
-            ->check(CLI::IsMember({100, 500, 1000}).description(""))
+            .add_option("--type", options.typeText,
+                        "Sensor type as its nominal resistance: 100, 500 or 1000 (default 100)")
             ->type_name("100|500|1000")
-            ->default_val(100)
             ->excludes(r0);
         CLI::Option *coef = command
                                 .add_option("--coef", options.coefText,
@@ -103,7 +107,7 @@ void AddOptions(CLI::App &command, TOptions &options, unsigned groups) {
         CLI::Option *lead =
             command
                 .add_option("--lead", options.leadText,
-                            "Total resistance of the leads of a 2-wire connection, 0 or more: "
+                            "Total resistance of the leads of a 2-wire connection, 0 to 1e9: "
                             "added to resistances computed, subtracted from resistances read")
                 ->type_name("OHMS");
         if (window != nullptr) {
@@ -113,10 +117,8 @@ void AddOptions(CLI::App &command, TOptions &options, unsigned groups) {
     if ((groups & kUnitOption) != 0) {
         command
             .add_option("--unit", options.unitName,
-                        "Unit of the temperatures read and written: C, F or K")
-            ->check(CLI::IsMember({"C", "F", "K"}, CLI::ignore_case).description(""))
-            ->type_name("C|F|K")
-            ->default_val("C");
+                        "Unit of the temperatures read and written: C, F or K (default C)")
+            ->type_name("C|F|K");
     }
     if ((groups & kOutputOptions) != 0) {
         command.add_flag("--csv", options.csv,
@@ -125,38 +127,81 @@ void AddOptions(CLI::App &command, TOptions &options, unsigned groups) {
         command
             .add_option("--sep", options.separator,
                         "Decimal separator, '.' or ',' (default: the locale's)")
-            ->check(CLI::IsMember({".", ","}).description(""))
             ->type_name(". or ,");
     }
 }
 
+namespace {
+
+// One of a few words, either case where caseless; the usage error names
+// the choices.
+std::size_t Choice(std::string_view option, std::string_view text,
+                   std::initializer_list<std::string_view> choices, bool caseless,
+                   std::string_view said) {
+    std::size_t i = 0;
+    for (const std::string_view choice : choices) {
+        const bool same = text.size() == choice.size() &&
+                          std::equal(text.begin(), text.end(), choice.begin(), [&](char a, char b) {
+                              return caseless ? std::toupper(static_cast<unsigned char>(a)) ==
+                                                    std::toupper(static_cast<unsigned char>(b))
+                                              : a == b;
+                          });
+        if (same) {
+            return i;
+        }
+        ++i;
+    }
+    throw TUsageError{std::string(option) + ": \"" + ShownText(text) + "\": " + std::string(said)};
+}
+
+} // namespace
+
 TSettings Settle(const TOptions &options, TSeparators system) {
     TSettings settings;
-    const char decimal = options.separator.empty() ? system.decimal : options.separator.front();
+    char decimal = system.decimal;
+    if (!options.separator.empty()) {
+        decimal =
+            Choice("--sep", options.separator, {".", ","}, false, "give . or ,") == 0 ? '.' : ',';
+    }
     // The core's format names a thousands separator too; nothing here reads
     // or writes one.
     settings.format = NumberFormatSettings{decimal, decimal == ',' ? '.' : ','};
     settings.fieldSeparator = decimal == ',' ? ';' : ',';
     settings.csv = options.csv;
     settings.window = options.window;
-    settings.digitsGiven = options.digits != kDigitsNotGiven;
-    if (settings.digitsGiven && (options.digits < 0 || options.digits > kMaxDigits)) {
-        throw TUsageError{"--digits: " + std::to_string(options.digits) + ": give 0 to " +
-                          std::to_string(kMaxDigits) +
-                          "; every command writes at most 18 decimals, each of them exact"};
+    settings.digitsGiven = !options.digitsText.empty();
+    if (settings.digitsGiven) {
+        const std::string &text = options.digitsText;
+        int digits = -1;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), digits);
+        if (error != std::errc() || end != text.data() + text.size() || digits < 0 ||
+            digits > kMaxDigits) {
+            throw TUsageError{"--digits: \"" + ShownText(text) +
+                              "\": give a whole number from 0 to " + std::to_string(kMaxDigits) +
+                              "; every command writes at most 18 decimals, each of them exact"};
+        }
+        settings.digits = digits;
     }
-    settings.digits = settings.digitsGiven ? options.digits : kDefaultDigits;
-    const char unit = options.unitName.empty() ? 'C' : options.unitName.front();
-    settings.unit = unit == 'f' || unit == 'F'   ? TUnit::Fahrenheit
-                    : unit == 'k' || unit == 'K' ? TUnit::Kelvin
-                                                 : TUnit::Celsius;
-    settings.curve.r0 = options.type;
-    settings.exactCurve.r0 = TRational(options.type);
+    if (!options.unitName.empty()) {
+        const std::size_t unit =
+            Choice("--unit", options.unitName, {"C", "F", "K"}, true, "give C, F or K");
+        settings.unit = unit == 1 ? TUnit::Fahrenheit : unit == 2 ? TUnit::Kelvin : TUnit::Celsius;
+    }
+    int type = 100;
+    if (!options.typeText.empty()) {
+        const std::size_t i =
+            Choice("--type", options.typeText, {"100", "500", "1000"}, false,
+                   "give 100, 500 or 1000, or any other nominal resistance with --r0");
+        type = i == 0 ? 100 : i == 1 ? 500 : 1000;
+    }
+    settings.curve.r0 = type;
+    settings.exactCurve.r0 = TRational(type);
     if (!options.r0Text.empty()) {
         settings.curve.r0 = OptionNumber("--r0", options.r0Text, settings.format);
         settings.exactCurve.r0 = ExactOption("--r0", options.r0Text, settings.format);
         if (!(settings.curve.r0 > 0.0_x && settings.curve.r0 <= kHighestR0)) {
-            throw TUsageError{"--r0: must lie above 0 and at most 2147483647 ohms"};
+            throw TUsageError{"--r0: \"" + ShownText(options.r0Text) +
+                              "\": give a resistance above 0 and at most 2147483647 ohms"};
         }
         // The window's routines take R0 as a double.
         settings.curve.r0 = static_cast<double>(settings.curve.r0);
@@ -186,18 +231,31 @@ TSettings Settle(const TOptions &options, TSeparators system) {
         settings.lead = OptionNumber("--lead", options.leadText, settings.format);
         settings.exactLead = ExactOption("--lead", options.leadText, settings.format);
         if (!(settings.lead >= 0.0_x) || settings.lead > 1e9_x) {
-            throw TUsageError{"--lead: must lie between 0 and 1e9 ohms"};
+            throw TUsageError{"--lead: \"" + ShownText(options.leadText) +
+                              "\": give a resistance from 0 to 1e9 ohms"};
         }
     }
     return settings;
 }
 
 void RequireRising(const TSettings &settings, Extended lo, Extended hi) {
-    if (!settings.curveOption.empty() && !RisesOver(settings.curve.k, lo, hi)) {
-        const char separator = settings.format.decimalSeparator;
+    if (settings.curveOption.empty()) {
+        return;
+    }
+    const char separator = settings.format.decimalSeparator;
+    const Extended lowest = std::min(lo, hi);
+    const Extended highest = std::max(lo, hi);
+    const std::string range = RangeText(lowest, highest, "\u00B0C", separator);
+    if (!RisesOver(settings.curve.k, lowest, highest)) {
         throw TUsageError{std::string(settings.curveOption) + ": the curve does not rise over " +
-                          RangeText(std::min(lo, hi), std::max(lo, hi), "\u00B0C", separator) +
-                          ", so a resistance there has no single temperature"};
+                          range + ", so a resistance there has no single temperature"};
+    }
+    // A rising curve is lowest at the range's start.
+    const Extended r = Resistance(settings.curve, lowest);
+    if (!(r > 0.0_x)) {
+        throw TUsageError{std::string(settings.curveOption) + ": the curve falls to " +
+                          ReportText(r, separator) + " \u03A9 at " + ReportText(lowest, separator) +
+                          " \u00B0C; a resistance over " + range + " must lie above 0"};
     }
 }
 
@@ -317,6 +375,33 @@ std::string ReportText(Extended value, char separator) {
 std::string RangeText(Extended lowest, Extended highest, std::string_view unit, char separator) {
     return ReportText(lowest, separator) + " \u2026 " + ReportText(highest, separator) + " " +
            std::string(unit);
+}
+
+std::string TemperatureRangeText(TUnit unit, char separator) {
+    return "the range from " + ReportText(FromCelsius(unit, kLowestTemperature), separator) +
+           " to below " + ReportText(FromCelsius(unit, kHighestTemperature), separator) + " " +
+           std::string(UnitSymbol(unit));
+}
+
+namespace {
+
+// limit with at most 6 decimals, rounded up (a lower limit) or down.
+std::string InwardText(Extended limit, bool lower, char separator) {
+    const Extended scaled = limit * 1e6_x;
+    std::int64_t n = RoundToInt64(scaled);
+    if (lower && static_cast<Extended>(n) < scaled) {
+        ++n;
+    } else if (!lower && static_cast<Extended>(n) > scaled) {
+        --n;
+    }
+    return ReportText(static_cast<Extended>(n) / 1e6_x, separator);
+}
+
+} // namespace
+
+std::string ResistanceRangeText(Extended lowest, Extended highest, char separator) {
+    return "the range from " + InwardText(lowest, true, separator) + " to " +
+           InwardText(highest, false, separator) + " \u03A9";
 }
 
 void Diagnose(std::ostream &err, std::string_view message) {

@@ -25,14 +25,8 @@ namespace kelvaro::cli {
 
 inline constexpr std::string_view kProgram = "kelvaro-cli";
 inline constexpr int kDefaultDigits = 2;
-inline constexpr int kDigitsNotGiven = std::numeric_limits<int>::min();
 // The most decimals a command writes; each of them is the exact value's.
 inline constexpr int kMaxDigits = 18;
-
-// A wrong command line: RunCli reports the message and exits with 2.
-struct TUsageError {
-    std::string message;
-};
 
 // The streams and the locale a command runs with.
 struct TIo {
@@ -46,6 +40,9 @@ struct TIo {
 struct TCommand {
     CLI::App *app;
     std::function<int(const TIo &)> run;
+    // The command's values, which may also follow "--"; none for a command
+    // without values.
+    std::vector<std::string> *values = nullptr;
 };
 
 void AddConvertCommands(CLI::App &app, std::vector<TCommand> &commands);
@@ -54,13 +51,13 @@ void AddFitCommand(CLI::App &app, std::vector<TCommand> &commands);
 
 // The options as given on the command line.
 struct TOptions {
-    int type = 100;
+    std::string typeText;
     std::string r0Text;
     std::string coefText;
     std::string cvdText;
     std::string leadText;
-    std::string unitName = "C";
-    int digits = kDigitsNotGiven;
+    std::string unitName;
+    std::string digitsText;
     bool window = false;
     bool csv = false;
     std::string separator;
@@ -95,7 +92,8 @@ struct TSettings {
 // Throws TUsageError for an option out of range, naming it.
 TSettings Settle(const TOptions &options, TSeparators system);
 
-// Throws TUsageError when the curve does not rise over [lo, hi] (°C).
+// Throws TUsageError when the curve of --coef or --cvd does not rise over
+// [lo, hi] (°C), or falls to 0 ohms or below there.
 void RequireRising(const TSettings &settings, Extended lo, Extended hi);
 
 // True for a number by the program's one rule for numbers in data and in
@@ -121,6 +119,15 @@ std::string ReportText(Extended value, char separator);
 
 // "−200.1 … 850.1 °C"
 std::string RangeText(Extended lowest, Extended highest, std::string_view unit, char separator);
+
+// The temperatures a conversion accepts, in the unit:
+// "the range from −200.1 to below 850.1 °C" (850.1 itself is refused).
+std::string TemperatureRangeText(TUnit unit, char separator);
+
+// Resistances accepted, both limits included: "the range from 18.5 to
+// 390.5 Ω". A limit with more than 6 decimals is rounded into the range, so
+// that a value refused always lies outside the range written.
+std::string ResistanceRangeText(Extended lowest, Extended highest, char separator);
 
 // Writes "kelvaro-cli: message" and a line end to err in one write, so
 // that two processes sharing a terminal or a log never cut into each

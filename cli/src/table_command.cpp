@@ -4,6 +4,8 @@
 #include "options.h"
 #include "report_request.h"
 
+#include "kelvaro/cli/lines.h"
+
 #include <array>
 #include <cmath>
 #include <memory>
@@ -90,7 +92,6 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
     const TSettings settings = Settle(options.common, io.system);
     const char separator = settings.format.decimalSeparator;
     const TUnit unit = options.ohms ? TUnit::Celsius : settings.unit;
-    const std::string_view rangeUnit = options.ohms ? "\u03A9" : UnitSymbol(settings.unit);
     const Extended from = OptionNumber("--from", options.fromText, settings.format);
     const Extended to = OptionNumber("--to", options.toText, settings.format);
     const Extended step = OptionNumber("--step", options.stepText, settings.format);
@@ -119,19 +120,18 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
     const std::int64_t last = grid.Scaled(to);
     const std::int64_t stride = grid.Scaled(step);
     const TWindow window = ResistanceWindow(settings.curve);
-    for (auto [option, n, value] : {std::tuple{"--from", first, from}, {"--to", last, to}}) {
+    for (auto [option, n, text] : {std::tuple{"--from", first, std::string_view(options.fromText)},
+                                   {"--to", last, std::string_view(options.toText)}}) {
         const bool inside =
             options.ohms ? window.Contains(static_cast<double>(grid.Value(n) - settings.lead))
                          : InTemperatureRange(static_cast<double>(grid.Celsius(n)));
         if (!inside) {
             const std::string range =
-                options.ohms
-                    ? RangeText(window.lowest + settings.lead, window.highest + settings.lead,
-                                rangeUnit, separator)
-                    : RangeText(FromCelsius(unit, kLowestTemperature),
-                                FromCelsius(unit, kHighestTemperature), rangeUnit, separator);
-            throw TUsageError{std::string(option) + ": " + ReportText(value, separator) + " " +
-                              std::string(rangeUnit) + " lies outside " + range};
+                options.ohms ? ResistanceRangeText(window.lowest + settings.lead,
+                                                   window.highest + settings.lead, separator)
+                             : TemperatureRangeText(unit, separator);
+            throw TUsageError{std::string(option) + ": \"" + ShownText(text) + "\": outside " +
+                              range};
         }
     }
     if (options.ohms) {
@@ -146,8 +146,14 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
                           " rows; at most 100000000 are written"};
     }
 
-    const std::optional<TToleranceClass> cls =
-        options.className.empty() ? std::nullopt : ToleranceClass(options.className);
+    std::optional<TToleranceClass> cls;
+    if (!options.className.empty()) {
+        cls = ToleranceClass(options.className);
+        if (!cls) {
+            throw TUsageError{"--class: \"" + ShownText(options.className) +
+                              "\": give AA, A, B or C"};
+        }
+    }
     const char letter = UnitLetter(settings.unit);
     const std::string temperatureHeader = std::string("T_") + letter;
     const std::string toleranceHeader = std::string("tol_") + letter;
@@ -294,7 +300,6 @@ void AddTableCommand(CLI::App &app, std::vector<TCommand> &commands) {
         ->add_option("--class", options->className,
                      "Add the IEC 60751 tolerance of class AA, A, B or C and where the class "
                      "is valid for wire-wound and film elements")
-        ->check(CLI::IsMember({"AA", "A", "B", "C"}, CLI::ignore_case).description(""))
         ->type_name("AA|A|B|C");
     AddReportOptions(*table, options->plot, "--plot");
     commands.push_back({table, [options](const TIo &io) { return WriteTable(*options, io); }});
