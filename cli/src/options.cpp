@@ -512,6 +512,54 @@ TBigInt RoundedTemperature(const TSettings &settings, const TRational &r, Extend
     return low;
 }
 
+TBigInt TTemperatureRoot::Rounded(const TRational &slopeBound, int digits,
+                                  const std::function<TRational(const TRational &)> &f) {
+    constexpr int kPlaces = 18;
+    constexpr int kHalvings = 400;
+    if (!started_) {
+        started_ = true;
+        TSettings celsius = settings_;
+        celsius.unit = TUnit::Celsius;
+        const TBigInt k = RoundedTemperature(celsius, r_, estimate_, error_, kPlaces);
+        // Within half a unit of the last place of k.
+        scale_ = TBigInt::PowerOfTen(kPlaces) * TBigInt(2);
+        low_ = k * TBigInt(2) - TBigInt(1);
+        high_ = k * TBigInt(2) + TBigInt(1);
+        const TRational middle(k, TBigInt::PowerOfTen(kPlaces));
+        if (Compare(r_, settings_.exactCurve.Resistance(middle)) == 0) {
+            exact_ = true;
+            low_ = high_ = k * TBigInt(2);
+        }
+    }
+    if (exact_) {
+        return RoundedScaled(f(TRational(low_, scale_)), digits);
+    }
+    for (int i = 0; i <= kHalvings; ++i) {
+        // f over the interval lies within slopeBound · its width of f at
+        // its middle.
+        const TBigInt sum = low_ + high_;
+        const TRational middle(sum, scale_ * TBigInt(2));
+        const TRational value = f(middle);
+        const TRational reach = slopeBound * TRational(high_ - low_, scale_);
+        const TBigInt lowest = RoundedScaled(value - reach, digits);
+        if (lowest == RoundedScaled(value + reach, digits)) {
+            return lowest;
+        }
+        const int order = Compare(r_, settings_.exactCurve.Resistance(middle));
+        low_ = low_ * TBigInt(2);
+        high_ = high_ * TBigInt(2);
+        scale_ = scale_ * TBigInt(2);
+        if (order == 0) {
+            exact_ = true;
+            low_ = high_ = sum;
+            return RoundedScaled(value, digits);
+        }
+        (order > 0 ? low_ : high_) = sum;
+    }
+    throw TCommandError{kExitBadInput, "a result lies too close to a halfway point to decide "
+                                       "its last digit; ask for fewer --digits"};
+}
+
 int ResultWidth(std::string_view header, const TSettings &settings, Extended largest,
                 bool signedValues) {
     int width = 10;

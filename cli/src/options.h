@@ -7,6 +7,7 @@
 #include "kelvaro/cli/commands.h"
 #include "kelvaro/cli/convert.h"
 #include "kelvaro/cli/exact.h"
+#include "kelvaro/cli/lines.h"
 #include "kelvaro/cli/textout.h"
 #include "kelvaro/extended.h"
 #include "kelvaro/numtext.h"
@@ -198,18 +199,60 @@ private:
 TBigInt RoundedTemperature(const TSettings &settings, const TRational &r, Extended estimate,
                            Extended error, int digits);
 
+// The temperature (°C) at which the curve gives resistance r (leads taken
+// off), held exactly as a narrowing interval, for results that are
+// functions of it. estimate is the extended temperature, within error of
+// the exact one. Nothing is computed until Rounded is called; the interval
+// is kept for the next call.
+class TTemperatureRoot {
+public:
+    TTemperatureRoot(const TSettings &settings, TRational r, Extended estimate, Extended error)
+        : settings_(settings), r_(std::move(r)), estimate_(estimate), error_(error) {}
+
+    // f's exact value at the temperature, rounded half away from zero to a
+    // multiple of 10^-digits. slopeBound bounds |f'| over the conversion's
+    // range. Where the temperature has at most 18 decimals f is taken there
+    // exactly; elsewhere the interval is halved until every value f takes
+    // in it rounds alike. Throws TCommandError where no halving decides (f
+    // exactly halfway at an irrational temperature).
+    TBigInt Rounded(const TRational &slopeBound, int digits,
+                    const std::function<TRational(const TRational &)> &f);
+
+private:
+    const TSettings &settings_;
+    TRational r_;
+    Extended estimate_;
+    Extended error_;
+    bool started_ = false;
+    bool exact_ = false;
+    // The temperature lies in [low_, high_] / scale_.
+    TBigInt low_;
+    TBigInt high_;
+    TBigInt scale_;
+};
+
 // The rounded multiple of 10^-digits that f gives over the exact value of a
-// number text, f monotonic: exact for a short text, from its truncated
-// bounds for a long one while they agree.
+// number text, f monotonic: exact for a short text; for a long one from its
+// bounds cut to 60 significant digits, then to twice as many while they
+// round apart. Only a text within its last kept digit of a halfway point
+// needs more; one still undecided from 15360 digits (an input made to lie
+// within 1e-15000 of one) is refused with TCommandError rather than rounded
+// from a part of it.
 template <typename F> TBigInt OverText(std::string_view text, char separator, F &&f) {
-    const TDecimalBounds bounds = DecimalBounds(text, separator, 60);
-    TBigInt low = f(bounds.low);
-    if (bounds.exact || f(bounds.high) == low) {
-        return low;
+    constexpr int kMostKept = 15360;
+    for (int kept = 60;; kept *= 2) {
+        const TDecimalBounds bounds = DecimalBounds(text, separator, kept);
+        TBigInt low = f(bounds.low);
+        if (bounds.exact || f(bounds.high) == low) {
+            return low;
+        }
+        if (kept >= kMostKept) {
+            throw TCommandError{kExitBadInput, "\"" + ShownText(text) +
+                                                   "\": too close to a halfway point to decide "
+                                                   "its last digit from its first " +
+                                                   std::to_string(kMostKept) + " digits"};
+        }
     }
-    // Only a text that lies within its last kept digit of a halfway point
-    // comes here; beyond 5000 characters the low bound stands.
-    return text.size() <= 5000 ? f(TRational::FromText(text, separator)) : low;
 }
 
 // Width of a result column: the window's texts fit in 10 characters (a

@@ -64,6 +64,45 @@ private:
     int decimals_;
 };
 
+// Bounds of the slopes of a class's tolerance over the conversion's range:
+// in the table's unit per °C, b·(degrees per kelvin) for a + b·|t|, and in
+// ohms per °C, (a + b·|t|)·R'(t), at most b·|R'| + (a + b·T)·|R''| with T =
+// 850.1 °C, the largest |t| there; exactly and in extended.
+struct TToleranceSlopes {
+    TRational unit;
+    TRational ohms;
+    Extended unitX = 0.0_x;
+    Extended ohmsX = 0.0_x;
+};
+
+template <typename N, typename Magnitude>
+N OhmSlopeBound(const N &r0, const N &a, const N &b, const N &c, const N &tolA, const N &tolB,
+                const N &t, Magnitude magnitude) {
+    const N slope =
+        magnitude(a) + N(2) * magnitude(b) * t + magnitude(c) * (N(4) * t * t * t + N(300) * t * t);
+    const N curvature = N(2) * magnitude(b) + magnitude(c) * (N(12) * t * t + N(600) * t);
+    return r0 * (tolB * slope + (tolA + tolB * t) * curvature);
+}
+
+TToleranceSlopes ToleranceSlopes(const TToleranceClass &cls, const TSettings &settings) {
+    const TExactCurve &exact = settings.exactCurve;
+    const TRational a = TRational::FromText(cls.aText, '.');
+    const TRational b = TRational::FromText(cls.bText, '.');
+    const auto magnitude = [](const TRational &x) { return x.Sign() < 0 ? TRational(0) - x : x; };
+    const TRational perKelvin = settings.unit == TUnit::Fahrenheit ? TRational(9, 5) : TRational(1);
+    TToleranceSlopes slopes;
+    slopes.unit = b * perKelvin;
+    slopes.ohms = OhmSlopeBound(exact.r0, exact.a, exact.b, exact.c, a, b,
+                                TRational::FromText("850.1", '.'), magnitude);
+    const TCurve &curve = settings.curve;
+    slopes.unitX = cls.b * PerKelvin(settings.unit);
+    slopes.ohmsX = OhmSlopeBound(curve.r0, curve.k.a, curve.k.b, curve.k.c, cls.a, cls.b,
+                                 kHighestTemperature, [](Extended x) { return Abs(x); });
+    // The extended bounds' own rounding.
+    slopes.ohmsX *= 1.0_x + 0x1p-40_x;
+    return slopes;
+}
+
 struct TTableOptions {
     TOptions common;
     std::string fromText;
@@ -198,6 +237,8 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
     const Extended temperatureError =
         settings.curve.TemperatureError(largestOhm) * PerKelvin(settings.unit);
     const TRational perKelvin = settings.unit == TUnit::Fahrenheit ? TRational(9, 5) : TRational(1);
+    const Extended celsiusError = settings.curve.TemperatureError(largestOhm);
+    const TToleranceSlopes slopes = cls ? ToleranceSlopes(*cls, settings) : TToleranceSlopes{};
 
     for (std::int64_t i = 0; i < rowCount && !out.Failed(); ++i) {
         const std::int64_t n = first + direction * i * stride;
@@ -238,9 +279,22 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
                 rows.Field(toleranceText.Window(tolerance));
                 rows.Field(toleranceOhmText.Window(toleranceOhms));
             } else if (options.ohms) {
-                // At a computed temperature: the extended value as it stands.
-                rows.Field(toleranceText.Approximate(tolerance));
-                rows.Field(toleranceOhmText.Approximate(toleranceOhms));
+                // At a computed temperature, which is exact only as the root
+                // of the equation: the extended values where they decide
+                // the digits, else the exact root narrowed until they are.
+                TTemperatureRoot root(settings, exactGrid - settings.exactLead, t, celsiusError);
+                const Extended tError = celsiusError * slopes.unitX + tolerance * 0x1p-40_x;
+                const Extended ohmError = celsiusError * slopes.ohmsX + toleranceOhms * 0x1p-40_x;
+                rows.Field(toleranceText.Of(tolerance, tError, [&] {
+                    return root.Rounded(slopes.unit, digits, [&](const TRational &celsius) {
+                        return ExactToleranceCelsius(*cls, celsius) * perKelvin;
+                    });
+                }));
+                rows.Field(toleranceOhmText.Of(toleranceOhms, ohmError, [&] {
+                    return root.Rounded(slopes.ohms, digits, [&](const TRational &celsius) {
+                        return ExactToleranceOhms(*cls, celsius, settings.exactCurve);
+                    });
+                }));
             } else {
                 const TRational celsius = ToCelsius(settings.unit, exactGrid);
                 const Extended error = tolerance * 0x1p-40_x;

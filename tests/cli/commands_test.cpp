@@ -335,6 +335,20 @@ TEST(Table, WritesAlignedTextWithTheClassToleranceAndValidity) {
                           "-200   18.52    1.30     0.56  none\n"
                           "-100   60.26    0.80     0.32  wire\n"
                           "   0  100.00    0.30     0.12  wire+film\n");
+    // At the temperature of a resistance, every digit of the tolerances is
+    // the exact value's: at 1 °C (the root is a decimal) exactly halfway,
+    // and at an irrational root, to 18 digits (checked against exact
+    // fractions).
+    EXPECT_EQ(RunProgram({"table", "--ohms", "--csv", "--class", "B", "--digits", "9", "--from",
+                          "100.39077225", "--to", "100.39077225", "--step", "1"})
+                  .out,
+              "R_ohm,T_C,tol_C,tol_ohm,valid\n"
+              "100.39077225,1.000000000,0.305000000,0.119167923,wire+film\n");
+    EXPECT_EQ(RunProgram({"table", "--ohms", "--csv", "--class", "A", "--digits", "18", "--type",
+                          "500", "--from", "196.1", "--to", "196.1", "--step", "1"})
+                  .out,
+              "R_ohm,T_C,tol_C,tol_ohm,valid\n196.1,-151.207294917273932977,"
+              "0.452414589834547866,0.943167029528457486,none\n");
 }
 
 TEST(Table, ReadsItsRangeInTheUnitOfItsColumn) {
