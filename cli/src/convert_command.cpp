@@ -273,9 +273,9 @@ int RunConvert(TDirection direction, TConvertOptions options, const TIo &io) {
     const bool converted = options.column > 0
                                ? ConvertColumn(converter, options, delimiter, lines, io, out)
                                : ConvertRows(converter, options, settings, lines, io, out);
-    const bool written = FinishOutput(out, io.err);
-    const bool read = ReportReadError(lines, io.err);
-    return converted && written && read ? kExitOk : kExitBadInput;
+    FinishOutput(out);
+    RequireRead(lines);
+    return converted ? kExitOk : kExitBadInput;
 }
 
 void AddConvertCommand(CLI::App &app, std::vector<TCommand> &commands, TDirection direction) {

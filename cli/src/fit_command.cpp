@@ -97,13 +97,13 @@ void WriteCoefficients(const TCurve &curve, const TSettings &settings, TOutBuffe
     const std::string values[] = {R0Text(curve.r0, separator), Exponent(curve.k.a, separator),
                                   Exponent(curve.k.b, separator), Exponent(curve.k.c, separator)};
     if (settings.csv) {
-        for (std::size_t i = 0; i < 4; ++i) {
-            if (i > 0) {
-                out.Append(settings.fieldSeparator);
-            }
-            out.Append(values[i]);
+        // One row, without a header, so that runs can be appended to a file.
+        TRowWriter row(out, {{"R0", 0, false}, {"A", 0, false}, {"B", 0, false}, {"C", 0, false}},
+                       true, settings.fieldSeparator);
+        for (const std::string &value : values) {
+            row.Field(value);
         }
-        out.Append('\n');
+        row.EndRow();
         return;
     }
     const char *names[] = {"R0 = ", "A = ", "B = ", "C = "};
@@ -175,22 +175,15 @@ int RunFit(const TFitOptions &options, const TIo &io) {
     std::vector<TCalibrationPoint> points;
     std::vector<TPointText> texts;
     const bool good = ReadPoints(lines, settings, io, points, texts);
-    if (!ReportReadError(lines, io.err)) {
-        return kExitBadInput;
-    }
+    RequireRead(lines);
     if (!good) {
-        Diagnose(io.err, "no fit: every line must be a point");
-        return kExitBadInput;
+        throw TCommandError{kExitBadInput, "no fit: every line must be a point"};
     }
-    const auto fit = FitCurve(points);
-    if (const auto *message = std::get_if<std::string>(&fit)) {
-        Diagnose(io.err, "no fit: " + *message);
-        return kExitBadInput;
-    }
-    TOutBuffer out(io.out);
-    WriteFit(std::get<TFit>(fit), points, texts, settings, out);
-    if (!FinishOutput(out, io.err)) {
-        return kExitBadInput;
+    const TFit fit = FitCurve(points);
+    {
+        TOutBuffer out(io.out);
+        WriteFit(fit, points, texts, settings, out);
+        FinishOutput(out);
     }
     if (options.report.file.empty()) {
         return kExitOk;
@@ -201,10 +194,9 @@ int RunFit(const TFitOptions &options, const TIo &io) {
     textSettings.csv = false;
     {
         TOutBuffer textOut(text);
-        WriteFit(std::get<TFit>(fit), points, texts, textSettings, textOut);
+        WriteFit(fit, points, texts, textSettings, textOut);
     }
-    return WriteFitReport(options.report, text.Text(), std::get<TFit>(fit), points, settings,
-                          io.err)
+    return WriteFitReport(options.report, text.Text(), fit, points, settings, io.err)
                ? kExitOk
                : kExitBadInput;
 }

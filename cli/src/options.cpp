@@ -420,28 +420,25 @@ void Report(std::ostream &err, std::string_view where, std::size_t number, std::
     Diagnose(err, message);
 }
 
-bool ReportReadError(const TLineReader &lines, std::ostream &err) {
+void RequireRead(const TLineReader &lines) {
     if (!lines.Failed()) {
-        return true;
+        return;
     }
     std::string message = "cannot read the input";
     if (lines.ErrorNumber() != 0) {
         message.append(": ").append(std::strerror(lines.ErrorNumber()));
     }
-    Diagnose(err, message);
-    return false;
+    throw TCommandError{kExitBadInput, message};
 }
 
-bool FinishOutput(TOutBuffer &out, std::ostream &err) {
+void FinishOutput(TOutBuffer &out) {
     if (!out.Flush()) {
         std::string message = "cannot write the output";
         if (out.ErrorNumber() != 0) {
             message.append(": ").append(std::strerror(out.ErrorNumber()));
         }
-        Diagnose(err, message);
-        return false;
+        throw TCommandError{kExitBadInput, message};
     }
-    return true;
 }
 
 std::string_view TResultText::Window(Extended value) {

@@ -140,12 +140,13 @@ void Report(std::ostream &err, std::string_view where, std::size_t number, std::
             std::string_view problem);
 
 class TLineReader;
-// Reports an input that ended by a read error; false when it did.
-bool ReportReadError(const TLineReader &lines, std::ostream &err);
+// Throws TCommandError, with the reason, for an input that ended by a read
+// error.
+void RequireRead(const TLineReader &lines);
 
-// Hands the output to its sink; false, after a report with the reason, when
-// that failed.
-bool FinishOutput(TOutBuffer &out, std::ostream &err);
+// Hands the output to its sink; throws TCommandError, with the reason,
+// when that failed.
+void FinishOutput(TOutBuffer &out);
 
 // A result as text: as the window writes it (NumberToFixedText at
 // precision 5 and 2 decimals), or the exact result rounded half away from

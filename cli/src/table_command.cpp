@@ -312,9 +312,7 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
         }
         rows.EndRow();
     }
-    if (!FinishOutput(out, io.err)) {
-        return kExitBadInput;
-    }
+    FinishOutput(out);
     if (options.plot.file.empty()) {
         return kExitOk;
     }
