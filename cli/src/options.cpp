@@ -6,34 +6,20 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cmath>
-#include <cstring>
 #include <initializer_list>
-#include <limits>
 #include <ostream>
 
 namespace kelvaro::cli {
 
 namespace {
 
-// The three coefficients of --coef or --cvd, separated by "," or ";" (only
-// ";" where the decimal separator is ",").
-// An option's number exactly; one with more digits than the exact
-// arithmetic takes (60 significant ones, none below 10^-80) is refused.
-TRational ExactOption(std::string_view option, std::string_view text, NumberFormatSettings format) {
-    const TDecimalBounds bounds = DecimalBounds(text, format.decimalSeparator, 60);
-    if (!bounds.exact) {
-        throw TUsageError{std::string(option) + ": \"" + ShownText(text) +
-                          "\": more than 60 significant digits, or digits below 1e-80"};
-    }
-    return bounds.low;
-}
-
 struct TCoefficient {
     Extended value;
     TRational exact;
 };
 
+// The three coefficients of --coef or --cvd, separated by "," or ";" (only
+// ";" where the decimal separator is ",").
 std::vector<TCoefficient> CoefficientList(std::string_view option, std::string_view text,
                                           NumberFormatSettings format) {
     std::vector<TCoefficient> values;
@@ -256,188 +242,6 @@ void RequireRising(const TSettings &settings, Extended lo, Extended hi) {
         throw TUsageError{std::string(settings.curveOption) + ": the curve falls to " +
                           ReportText(r, separator) + " \u03A9 at " + ReportText(lowest, separator) +
                           " \u00B0C; a resistance over " + range + " must lie above 0"};
-    }
-}
-
-bool IsStrictNumber(std::string_view text, char separator) noexcept {
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    const auto digits = [&] {
-        const std::size_t begin = i;
-        while (i < n && text[i] >= '0' && text[i] <= '9') {
-            ++i;
-        }
-        return i - begin;
-    };
-    while (i < n && text[i] == ' ') {
-        ++i;
-    }
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        ++i;
-    }
-    std::size_t mantissa = digits();
-    if (i < n && text[i] == separator) {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0) {
-        return false;
-    }
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-')) {
-            ++i;
-        }
-        if (digits() == 0) {
-            return false;
-        }
-    }
-    while (i < n && text[i] == ' ') {
-        ++i;
-    }
-    return i == n;
-}
-
-namespace {
-
-// The extended value of a strict number text that TextToNumber refuses
-// (an exponent of 500 or more, or digits that overflow the extended range
-// while they are read): from its leading digits and the place of the
-// first, which alone decide whether it fits a double. NaN beyond that.
-Extended LongNumber(std::string_view text, NumberFormatSettings format) {
-    const TDecimalBounds bounds = DecimalBounds(text, format.decimalSeparator, 30);
-    // bounds.low holds at most 30 digits; its place is that of the text.
-    const std::string digits = bounds.low.num.MagnitudeDigits();
-    const std::string scale = bounds.low.den.MagnitudeDigits();
-    // bounds.low is digits · 10^-(scale's length − 1): 0.digits · 10^place.
-    const long place = static_cast<long>(digits.size()) - static_cast<long>(scale.size()) + 1;
-    if (bounds.low.Sign() == 0 && !bounds.exact) {
-        return 0.0_x; // below 10^-50: far below the smallest double
-    }
-    if (place > 400) {
-        return std::numeric_limits<Extended>::quiet_NaN();
-    }
-    const std::string canonical =
-        std::string(bounds.low.Sign() < 0 ? "-0." : "0.") + digits + "e" + std::to_string(place);
-    return TextToNumber(canonical, std::numeric_limits<Extended>::quiet_NaN(),
-                        NumberFormatSettings{'.', ','});
-}
-
-} // namespace
-
-TReading ReadNumber(std::string_view text, NumberFormatSettings format) {
-    if (!IsStrictNumber(text, format.decimalSeparator)) {
-        return {0.0_x, "not a number"};
-    }
-    // TextToNumber returns its fallback for a text that is not a number, and
-    // never NaN for one that is: a NaN fallback tells the two apart.
-    Extended value = TextToNumber(text, std::numeric_limits<Extended>::quiet_NaN(), format);
-    if (IsNaN(value)) {
-        value = LongNumber(text, format);
-        if (IsNaN(value)) {
-            return {0.0_x, "beyond the range of a double"};
-        }
-    }
-    try {
-        // The value is kept in extended, nearer the decimal the user wrote;
-        // only its store to a double must not overflow.
-        static_cast<void>(StoreDouble(value));
-        return {value, {}};
-    } catch (const FloatOverflow &) {
-        return {0.0_x, "beyond the range of a double"};
-    }
-}
-
-Extended OptionNumber(std::string_view option, std::string_view text, NumberFormatSettings format) {
-    const TReading reading = ReadNumber(text, format);
-    if (!reading.problem.empty()) {
-        throw TUsageError{std::string(option) + ": \"" + ShownText(text) +
-                          "\": " + std::string(reading.problem)};
-    }
-    return reading.value;
-}
-
-std::string ReportText(Extended value, char separator) {
-    char text[kMaxNumberText];
-    std::string shown(text, WriteRounded(value, 6, separator, text));
-    if (shown.find(separator) != std::string::npos) {
-        shown.erase(shown.find_last_not_of('0') + 1);
-        if (shown.back() == separator) {
-            shown.pop_back();
-        }
-    }
-    if (shown.front() == '-') {
-        shown.replace(0, 1, "\u2212");
-    }
-    return shown;
-}
-
-std::string RangeText(Extended lowest, Extended highest, std::string_view unit, char separator) {
-    return ReportText(lowest, separator) + " \u2026 " + ReportText(highest, separator) + " " +
-           std::string(unit);
-}
-
-std::string TemperatureRangeText(TUnit unit, char separator) {
-    return "the range from " + ReportText(FromCelsius(unit, kLowestTemperature), separator) +
-           " to below " + ReportText(FromCelsius(unit, kHighestTemperature), separator) + " " +
-           std::string(UnitSymbol(unit));
-}
-
-namespace {
-
-// limit with at most 6 decimals, rounded up (a lower limit) or down.
-std::string InwardText(Extended limit, bool lower, char separator) {
-    const Extended scaled = limit * 1e6_x;
-    std::int64_t n = RoundToInt64(scaled);
-    if (lower && static_cast<Extended>(n) < scaled) {
-        ++n;
-    } else if (!lower && static_cast<Extended>(n) > scaled) {
-        --n;
-    }
-    return ReportText(static_cast<Extended>(n) / 1e6_x, separator);
-}
-
-} // namespace
-
-std::string ResistanceRangeText(Extended lowest, Extended highest, char separator) {
-    return "the range from " + InwardText(lowest, true, separator) + " to " +
-           InwardText(highest, false, separator) + " \u03A9";
-}
-
-void Diagnose(std::ostream &err, std::string_view message) {
-    std::string line;
-    line.reserve(kProgram.size() + 2 + message.size() + 1);
-    line.append(kProgram).append(": ").append(message).push_back('\n');
-    err.write(line.data(), static_cast<std::streamsize>(line.size()));
-    err.flush();
-}
-
-void Report(std::ostream &err, std::string_view where, std::size_t number, std::string_view text,
-            std::string_view problem) {
-    std::string message(where);
-    message.append(" ").append(std::to_string(number)).append(": \"");
-    message.append(ShownText(text)).append("\": ").append(problem);
-    Diagnose(err, message);
-}
-
-void RequireRead(const TLineReader &lines) {
-    if (!lines.Failed()) {
-        return;
-    }
-    std::string message = "cannot read the input";
-    if (lines.ErrorNumber() != 0) {
-        message.append(": ").append(std::strerror(lines.ErrorNumber()));
-    }
-    throw TCommandError{kExitBadInput, message};
-}
-
-void FinishOutput(TOutBuffer &out) {
-    if (!out.Flush()) {
-        std::string message = "cannot write the output";
-        if (out.ErrorNumber() != 0) {
-            message.append(": ").append(std::strerror(out.ErrorNumber()));
-        }
-        throw TCommandError{kExitBadInput, message};
     }
 }
 

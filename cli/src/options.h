@@ -1,8 +1,12 @@
-// What kelvaro-cli's commands share: the options that describe the sensor
-// and the output, reading numbers from options and input, reports, and
-// the text of results. Each command lives in its own file and registers
-// itself with RunCli through a TCommand.
+// What kelvaro-cli's commands share: their registration with RunCli (a
+// TCommand each, from the command's own file), the options that describe
+// the sensor and the output, and the text of results with the exact
+// arithmetic that decides their digits. Numbers are read in numbers.h,
+// reports are written in diagnostics.h.
 #pragma once
+
+#include "diagnostics.h"
+#include "numbers.h"
 
 #include "kelvaro/cli/commands.h"
 #include "kelvaro/cli/convert.h"
@@ -17,14 +21,12 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kelvaro::cli {
 
-inline constexpr std::string_view kProgram = "kelvaro-cli";
 inline constexpr int kDefaultDigits = 2;
 // The most decimals a command writes; each of them is the exact value's.
 inline constexpr int kMaxDigits = 18;
@@ -96,57 +98,6 @@ TSettings Settle(const TOptions &options, TSeparators system);
 // Throws TUsageError when the curve of --coef or --cvd does not rise over
 // [lo, hi] (°C), or falls to 0 ohms or below there.
 void RequireRising(const TSettings &settings, Extended lo, Extended hi);
-
-// True for a number by the program's one rule for numbers in data and in
-// options: blanks, an optional sign, digits with at most one decimal
-// separator (at least one digit), an optional exponent letter with an
-// optional sign and at least one digit, blanks. "1e", "." and "+.e5" are
-// not numbers, though the window reads them.
-bool IsStrictNumber(std::string_view text, char separator) noexcept;
-
-// A text read as a number, or why it could not be.
-struct TReading {
-    Extended value = 0.0_x;
-    std::string_view problem; // empty when the value is good
-};
-TReading ReadNumber(std::string_view text, NumberFormatSettings format);
-
-// Reads a number given as an option; a bad one is a usage error.
-Extended OptionNumber(std::string_view option, std::string_view text, NumberFormatSettings format);
-
-// A value for a report: at most 6 decimals, no trailing zeros, a
-// typographic minus. ReportText(-200.1) == "−200.1"
-std::string ReportText(Extended value, char separator);
-
-// "−200.1 … 850.1 °C"
-std::string RangeText(Extended lowest, Extended highest, std::string_view unit, char separator);
-
-// The temperatures a conversion accepts, in the unit:
-// "the range from −200.1 to below 850.1 °C" (850.1 itself is refused).
-std::string TemperatureRangeText(TUnit unit, char separator);
-
-// Resistances accepted, both limits included: "the range from 18.5 to
-// 390.5 Ω". A limit with more than 6 decimals is rounded into the range, so
-// that a value refused always lies outside the range written.
-std::string ResistanceRangeText(Extended lowest, Extended highest, char separator);
-
-// Writes "kelvaro-cli: message" and a line end to err in one write, so
-// that two processes sharing a terminal or a log never cut into each
-// other's lines.
-void Diagnose(std::ostream &err, std::string_view message);
-
-// Reports a value that could not be converted, its text made safe to show.
-void Report(std::ostream &err, std::string_view where, std::size_t number, std::string_view text,
-            std::string_view problem);
-
-class TLineReader;
-// Throws TCommandError, with the reason, for an input that ended by a read
-// error.
-void RequireRead(const TLineReader &lines);
-
-// Hands the output to its sink; throws TCommandError, with the reason,
-// when that failed.
-void FinishOutput(TOutBuffer &out);
 
 // A result as text: as the window writes it (NumberToFixedText at
 // precision 5 and 2 decimals), or the exact result rounded half away from
