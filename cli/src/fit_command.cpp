@@ -196,9 +196,8 @@ int RunFit(const TFitOptions &options, const TIo &io) {
         TOutBuffer textOut(text);
         WriteFit(fit, points, texts, textSettings, textOut);
     }
-    return WriteFitReport(options.report, text.Text(), fit, points, settings, io.err)
-               ? kExitOk
-               : kExitBadInput;
+    WriteFitReport(options.report, text.Text(), fit, points, settings);
+    return kExitOk;
 }
 
 } // namespace

@@ -381,8 +381,8 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
     };
     const Extended lo = std::min(celsius(request.first), celsius(request.last));
     const Extended hi = std::max(celsius(request.first), celsius(request.last));
-    return WriteCurveReport(options.plot, settings.curve, lo, hi, settings, io.err) ? kExitOk
-                                                                                    : kExitBadInput;
+    WriteCurveReport(options.plot, settings.curve, lo, hi, settings);
+    return kExitOk;
 }
 
 } // namespace
