@@ -29,3 +29,19 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${kelvaro_qemu_path})
 if(NOT EXISTS /usr/lib/${kelvaro_cross_multiarch}/libc.so.6)
     list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -L /usr/${kelvaro_cross_prefix})
 endif()
+
+# MPFR and GMP unpacked by scripts/setup --cross where the architecture's MPFR
+# cannot be installed beside the host's C library: their static libraries,
+# so that the programs need no MPFR at run time.
+set(kelvaro_cross_unpacked
+    ${CMAKE_CURRENT_LIST_DIR}/../../build/cross-libraries/${kelvaro_cross_multiarch})
+if(NOT EXISTS /usr/lib/${kelvaro_cross_multiarch}/libmpfr.so
+   AND EXISTS ${kelvaro_cross_unpacked}/usr/lib/${kelvaro_cross_multiarch}/libmpfr.a)
+    cmake_path(NORMAL_PATH kelvaro_cross_unpacked)
+    set(MPFR_INCLUDE_DIR
+        "${kelvaro_cross_unpacked}/usr/include;${kelvaro_cross_unpacked}/usr/include/${kelvaro_cross_multiarch}"
+        CACHE PATH "MPFR's and GMP's headers, unpacked")
+    set(MPFR_LIBRARY
+        "${kelvaro_cross_unpacked}/usr/lib/${kelvaro_cross_multiarch}/libmpfr.a;${kelvaro_cross_unpacked}/usr/lib/${kelvaro_cross_multiarch}/libgmp.a"
+        CACHE FILEPATH "MPFR and GMP, static, unpacked")
+endif()

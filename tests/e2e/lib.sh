@@ -174,7 +174,10 @@ start_window_manager() {
     *) die "unknown window manager \"$WM\"" ;;
     esac
     WM_PID=$!
-    wait_for wm_running || die "$WM did not take the screen within $PATIENCE s"
+    # A loaded machine (the sanitizers' suite beside a build) can take a
+    # window manager many seconds to start: it gets three times the patience.
+    PATIENCE=$((PATIENCE * 3)) wait_for wm_running ||
+        die "$WM did not take the screen within $((PATIENCE * 3)) s: $(tail -n 3 "$WORK/wm.log")"
     # It names its check window early in its start; once it answers a
     # request, it manages new windows.
     "$WM_MESSAGE" wm-sync || die "$WM does not answer"
