@@ -6,6 +6,7 @@
 #include "kelvaro/version.h"
 #include "options.h"
 
+#include <algorithm>
 #include <ostream>
 #include <sstream>
 
@@ -19,21 +20,31 @@ constexpr std::string_view kFooter =
     "Exit status: 0 when every value was converted, 1 when a value could not be\n"
     "(each is reported on standard error with its line), 2 for a wrong command line.";
 
-// CLI11's messages quote the command line; its bytes are shown safely, line
-// by line.
-std::string SafeLines(const std::string &text) {
-    std::string safe;
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t end = text.find('\n', begin);
-        end = end == std::string::npos ? text.size() : end;
-        safe += ShownText(std::string_view(text).substr(begin, end - begin), text.size());
-        if (end < text.size()) {
-            safe += '\n';
+// The option parser's message for a wrong command line in the program's
+// words, its quotes of the command line made safe to show.
+std::string ParseErrorText(const CLI::ParseError &e) {
+    const std::string what = e.what();
+    std::string text = what;
+    if (dynamic_cast<const CLI::RequiredError *>(&e) != nullptr &&
+        what.starts_with("A subcommand")) {
+        text = "give a command: t2r, r2t, table or fit";
+    } else if (dynamic_cast<const CLI::ExcludesError *>(&e) != nullptr) {
+        const std::size_t at = what.find(" excludes ");
+        if (at != std::string::npos) {
+            text =
+                what.substr(0, at) + " and " + what.substr(at + 10) + " cannot be given together";
         }
-        begin = end + 1;
+    } else if (dynamic_cast<const CLI::ArgumentMismatch *>(&e) != nullptr) {
+        const std::size_t colon = what.find(':');
+        if (colon != std::string::npos && what.starts_with("--")) {
+            text = what.substr(0, colon) + ": give its value";
+        }
     }
-    return safe;
+    return ShownText(text, text.size());
+}
+
+void ReportUsage(std::ostream &err, std::string_view message) {
+    Diagnose(err, std::string(message) + "\nRun with --help for more information.");
 }
 
 } // namespace
@@ -57,36 +68,49 @@ int RunCli(const std::vector<std::string> &args, std::istream &in, TSink &out, s
         }
     }
 
+    // Everything after the first "--" is a value of the command, even one
+    // that begins with "-".
+    const auto mark = std::find(args.begin(), args.end(), "--");
     std::vector<const char *> argv;
     argv.push_back(kProgram.data());
-    for (const std::string &arg : args) {
-        argv.push_back(arg.c_str());
+    for (auto arg = args.begin(); arg != mark; ++arg) {
+        argv.push_back(arg->c_str());
     }
     try {
         app.parse(static_cast<int>(argv.size()), argv.data());
     } catch (const CLI::ParseError &e) {
-        std::ostringstream help;
-        std::ostringstream errors;
-        const int status = app.exit(e, help, errors);
-        out.Write(help.str());
-        const std::string text = SafeLines(errors.str());
-        err.write(text.data(), static_cast<std::streamsize>(text.size()));
-        err.flush();
-        return status == 0 ? kExitOk : kExitUsage;
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+            std::ostringstream help;
+            std::ostringstream errors;
+            app.exit(e, help, errors);
+            out.Write(help.str());
+            return kExitOk;
+        }
+        ReportUsage(err, ParseErrorText(e));
+        return kExitUsage;
     }
 
     const TIo io{in, out, err, system};
     try {
         for (const TCommand &command : commands) {
-            if (command.app->parsed()) {
-                return command.run(io);
+            if (!command.app->parsed()) {
+                continue;
             }
+            if (mark != args.end()) {
+                if (command.values == nullptr) {
+                    throw TUsageError{"--: " + std::string(command.app->get_name()) +
+                                      " takes no values"};
+                }
+                command.values->insert(command.values->end(), mark + 1, args.end());
+            }
+            return command.run(io);
         }
     } catch (const TUsageError &e) {
-        const std::string text = e.message + "\nRun with --help for more information.\n";
-        err.write(text.data(), static_cast<std::streamsize>(text.size()));
-        err.flush();
-        return kExitUsage;
+        ReportUsage(err, e.what());
+        return e.Status();
+    } catch (const TCommandError &e) {
+        Diagnose(err, e.what());
+        return e.Status();
     }
     return kExitUsage;
 }

@@ -51,11 +51,9 @@ public:
         temperatureError_ =
             settings.curve.TemperatureError(window_.highest + settings.lead) * PerKelvin(unit);
         outside_ =
-            "outside " +
-            (toOhm_ ? RangeText(FromCelsius(unit, kLowestTemperature),
-                                FromCelsius(unit, kHighestTemperature), UnitSymbol(unit), separator)
-                    : RangeText(window_.lowest + settings.lead, window_.highest + settings.lead,
-                                "\u03A9", separator));
+            "outside " + (toOhm_ ? TemperatureRangeText(unit, separator)
+                                 : ResistanceRangeText(window_.lowest + settings.lead,
+                                                       window_.highest + settings.lead, separator));
     }
 
     std::string TemperatureHeader() const { return std::string("T_") + UnitLetter(settings_.unit); }
@@ -134,15 +132,31 @@ private:
     bool shortDecimals_;
 };
 
+std::string_view Trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    return first == std::string_view::npos
+               ? std::string_view()
+               : text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 // Values from the arguments or one per line: a row each, bad ones reported.
+// The input column is as wide as the result column, at least 10, and as
+// the longest argument; read from standard input, where rows are written
+// before the longest value is known, a longer value moves the rest of its
+// own row to the right.
 bool ConvertRows(TConverter &converter, const TConvertOptions &options, const TSettings &settings,
                  TLineReader &lines, const TIo &io, TOutBuffer &out) {
     const int resultWidth = converter.ResultColumnWidth();
     const std::string inputHeader = converter.InputHeader();
     const std::string resultHeader = converter.ResultHeader();
-    TRowWriter rows(
-        out, {{inputHeader, std::max(10, resultWidth), false}, {resultHeader, resultWidth, false}},
-        settings.csv, settings.fieldSeparator);
+    int inputWidth = std::max(10, resultWidth);
+    if (!options.values.empty()) {
+        for (const std::string &value : options.values) {
+            inputWidth = std::max(inputWidth, static_cast<int>(Trimmed(value).size()));
+        }
+    }
+    TRowWriter rows(out, {{inputHeader, inputWidth, false}, {resultHeader, resultWidth, false}},
+                    settings.csv, settings.fieldSeparator);
     rows.WriteHeader();
     bool failed = false;
     const auto convert = [&](std::string_view text, std::string_view where, std::size_t number) {
@@ -154,8 +168,7 @@ bool ConvertRows(TConverter &converter, const TConvertOptions &options, const TS
             failed = true;
             return;
         }
-        const std::size_t first = text.find_first_not_of(' ');
-        rows.Field(text.substr(first, text.find_last_not_of(' ') - first + 1));
+        rows.Field(Trimmed(text));
         rows.Field(result);
         rows.EndRow();
     };
@@ -462,9 +475,9 @@ int RunConvert(TDirection direction, TConvertOptions options, const TIo &io) {
         TConverter converter(direction, settings);
         converted = ConvertRows(converter, options, settings, lines, io, out);
     }
-    const bool written = FinishOutput(out, io.err);
-    const bool read = ReportReadError(lines, io.err);
-    return converted && written && read ? kExitOk : kExitBadInput;
+    FinishOutput(out);
+    RequireRead(lines);
+    return converted ? kExitOk : kExitBadInput;
 }
 
 void AddConvertCommand(CLI::App &app, std::vector<TCommand> &commands, TDirection direction) {
@@ -502,9 +515,10 @@ void AddConvertCommand(CLI::App &app, std::vector<TCommand> &commands, TDirectio
                            : "Resistances in ohms, 0.185 to 3.905 times R0 (18.5 to 390.5 for "
                              "Pt100); without any, one per line from standard input")
         ->type_name(toOhm ? "T" : "R");
-    commands.push_back({command, [direction, options](const TIo &io) {
-                            return RunConvert(direction, *options, io);
-                        }});
+    commands.push_back(
+        {command,
+         [direction, options](const TIo &io) { return RunConvert(direction, *options, io); },
+         &options->values});
 }
 
 } // namespace

@@ -35,21 +35,25 @@ constexpr Extended kScale = 100.0_x;
 // the points' own temperatures.
 constexpr int kDeviationSamples = 4000;
 
+TCommandError NoFit(const std::string &reason) {
+    return TCommandError{kExitBadInput, "no fit: " + reason};
+}
+
 std::string Plural(std::size_t n, const char *one, const char *many) {
     return std::to_string(n) + ' ' + (n == 1 ? one : many);
 }
 
 } // namespace
 
-std::variant<TFit, std::string> FitCurve(std::span<const TCalibrationPoint> points) {
+TFit FitCurve(std::span<const TCalibrationPoint> points) {
     const bool withC = std::any_of(points.begin(), points.end(),
                                    [](const TCalibrationPoint &p) { return p.t < 0.0_x; });
     const std::size_t unknowns = withC ? 4 : 3;
     const char *names = withC ? "R0, A, B and C" : "R0, A and B";
     if (points.size() < unknowns) {
-        return Plural(points.size(), "point", "points") + " cannot determine the " +
-               std::to_string(unknowns) + " unknowns " + names + "; give at least " +
-               std::to_string(unknowns) + " at different temperatures";
+        throw NoFit(Plural(points.size(), "point", "points") + " cannot determine the " +
+                    std::to_string(unknowns) + " unknowns " + names + "; give at least " +
+                    std::to_string(unknowns) + " at different temperatures");
     }
     std::set<Extended> temperatures;
     for (const TCalibrationPoint &p : points) {
@@ -71,15 +75,27 @@ std::variant<TFit, std::string> FitCurve(std::span<const TCalibrationPoint> poin
     }
     Eigen::ColPivHouseholderQR<TMatrix> qr(design);
     qr.setThreshold(1e-15_x);
-    if (temperatures.size() < unknowns || qr.rank() < static_cast<Eigen::Index>(unknowns)) {
-        return "the points leave " + std::string(names) + " undetermined: they lie at " +
-               Plural(temperatures.size(), "temperature", "different temperatures") +
-               (withC ? " (C needs 4, one of them below 0 \u00B0C)" : " (3 are needed)");
+    if (temperatures.size() < unknowns) {
+        throw NoFit("the points leave " + std::string(names) + " undetermined: they lie at " +
+                    Plural(temperatures.size(), "temperature", "different temperatures") +
+                    (withC ? " (C needs 4, one of them below 0 \u00B0C)" : " (3 are needed)"));
+    }
+    if (qr.rank() < static_cast<Eigen::Index>(unknowns)) {
+        throw NoFit("the points' temperatures lie too close together to determine " +
+                    std::string(names) +
+                    " (their equations are singular in the arithmetic's precision); spread them "
+                    "over the range to be used");
     }
     const TVector x = qr.solve(resistance);
     const Extended r0 = x(0);
     if (!(r0 > 0.0_x)) {
-        return "the fitted R0 is not above 0 ohms: the points are not those of a platinum sensor";
+        throw NoFit(
+            "the fitted R0 is not above 0 ohms: the points are not those of a platinum sensor");
+    }
+    if (!(r0 >= kLowestFittedR0 && r0 <= kHighestR0)) {
+        throw NoFit("the fitted R0 lies outside 1e-6 \u2026 2147483647 ohms, the nominal "
+                    "resistances this program takes: the points are not those of a platinum "
+                    "sensor");
     }
     TFit fit;
     fit.curve.r0 = r0;
@@ -90,8 +106,8 @@ std::variant<TFit, std::string> FitCurve(std::span<const TCalibrationPoint> poin
         points.begin(), points.end(),
         [](const TCalibrationPoint &p, const TCalibrationPoint &q) { return p.t < q.t; });
     if (!RisesOver(fit.curve.k, lowest->t, highest->t)) {
-        return "the fitted curve does not rise over the points' temperatures: the points are "
-               "not those of a platinum sensor";
+        throw NoFit("the fitted curve does not rise over the points' temperatures: the points "
+                    "are not those of a platinum sensor");
     }
     for (const TCalibrationPoint &p : points) {
         const Extended ohms = p.r - Resistance(fit.curve, p.t);

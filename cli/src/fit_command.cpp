@@ -33,9 +33,7 @@ bool ReadPoints(TLineReader &lines, const TSettings &settings, const TIo &io,
                 std::vector<TCalibrationPoint> &points, std::vector<TPointText> &texts) {
     bool good = true;
     const std::string outside =
-        "outside " + RangeText(FromCelsius(settings.unit, kLowestTemperature),
-                               FromCelsius(settings.unit, kHighestTemperature),
-                               UnitSymbol(settings.unit), settings.format.decimalSeparator);
+        "outside " + TemperatureRangeText(settings.unit, settings.format.decimalSeparator);
     while (lines.Next()) {
         const std::string_view line = lines.Line();
         const std::size_t first = line.find_first_not_of(" \t");
@@ -81,21 +79,31 @@ std::string Fixed(Extended value, int decimals, char separator) {
     return {text, WriteRounded(value, decimals, separator, text)};
 }
 
+// R0 to kR0Decimals, and with more decimals below 10 ohms so that it keeps
+// at least 8 significant digits (14 decimals for the smallest R0 a fit
+// gives, 1e-6 ohm).
+std::string R0Text(Extended r0, char separator) {
+    int decimals = kR0Decimals;
+    for (Extended limit = 10.0_x; r0 < limit && decimals < 14; limit /= 10.0_x) {
+        ++decimals;
+    }
+    return Fixed(r0, decimals, separator);
+}
+
 } // namespace
 
 void WriteCoefficients(const TCurve &curve, const TSettings &settings, TOutBuffer &out) {
     const char separator = settings.format.decimalSeparator;
-    const std::string values[] = {Fixed(curve.r0, kR0Decimals, separator),
-                                  Exponent(curve.k.a, separator), Exponent(curve.k.b, separator),
-                                  Exponent(curve.k.c, separator)};
+    const std::string values[] = {R0Text(curve.r0, separator), Exponent(curve.k.a, separator),
+                                  Exponent(curve.k.b, separator), Exponent(curve.k.c, separator)};
     if (settings.csv) {
-        for (std::size_t i = 0; i < 4; ++i) {
-            if (i > 0) {
-                out.Append(settings.fieldSeparator);
-            }
-            out.Append(values[i]);
+        // One row, without a header, so that runs can be appended to a file.
+        TRowWriter row(out, {{"R0", 0, false}, {"A", 0, false}, {"B", 0, false}, {"C", 0, false}},
+                       true, settings.fieldSeparator);
+        for (const std::string &value : values) {
+            row.Field(value);
         }
-        out.Append('\n');
+        row.EndRow();
         return;
     }
     const char *names[] = {"R0 = ", "A = ", "B = ", "C = "};
@@ -167,22 +175,15 @@ int RunFit(const TFitOptions &options, const TIo &io) {
     std::vector<TCalibrationPoint> points;
     std::vector<TPointText> texts;
     const bool good = ReadPoints(lines, settings, io, points, texts);
-    if (!ReportReadError(lines, io.err)) {
-        return kExitBadInput;
-    }
+    RequireRead(lines);
     if (!good) {
-        Diagnose(io.err, "no fit: every line must be a point");
-        return kExitBadInput;
+        throw TCommandError{kExitBadInput, "no fit: every line must be a point"};
     }
-    const auto fit = FitCurve(points);
-    if (const auto *message = std::get_if<std::string>(&fit)) {
-        Diagnose(io.err, "no fit: " + *message);
-        return kExitBadInput;
-    }
-    TOutBuffer out(io.out);
-    WriteFit(std::get<TFit>(fit), points, texts, settings, out);
-    if (!FinishOutput(out, io.err)) {
-        return kExitBadInput;
+    const TFit fit = FitCurve(points);
+    {
+        TOutBuffer out(io.out);
+        WriteFit(fit, points, texts, settings, out);
+        FinishOutput(out);
     }
     if (options.report.file.empty()) {
         return kExitOk;
@@ -193,12 +194,10 @@ int RunFit(const TFitOptions &options, const TIo &io) {
     textSettings.csv = false;
     {
         TOutBuffer textOut(text);
-        WriteFit(std::get<TFit>(fit), points, texts, textSettings, textOut);
+        WriteFit(fit, points, texts, textSettings, textOut);
     }
-    return WriteFitReport(options.report, text.Text(), std::get<TFit>(fit), points, settings,
-                          io.err)
-               ? kExitOk
-               : kExitBadInput;
+    WriteFitReport(options.report, text.Text(), fit, points, settings);
+    return kExitOk;
 }
 
 } // namespace
@@ -208,6 +207,9 @@ void AddFitCommand(CLI::App &app, std::vector<TCommand> &commands) {
     CLI::App *fit = app.add_subcommand(
         "fit", "R0, A, B and C of a sensor from calibration points on standard input");
     AddOptions(*fit, options->common, kLeadOption | kUnitOption | kOutputOptions);
+    fit->get_option("--csv")->description(
+        "Write the coefficients as one CSV row, R0,A,B,C, without a header row; fields are "
+        "separated by ';' when the decimal separator is ','");
     AddReportOptions(*fit, options->report, "--report");
     fit->footer("Input: one point a line, the temperature and the resistance in ohms, with "
                 "blanks, tabs or ';' between;\nblank lines and lines beginning with '#' are "

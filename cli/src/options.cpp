@@ -4,33 +4,22 @@
 #include "kelvaro/curve.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <limits>
+#include <cctype>
+#include <charconv>
+#include <initializer_list>
 #include <ostream>
 
 namespace kelvaro::cli {
 
 namespace {
 
-// The three coefficients of --coef or --cvd, separated by "," or ";" (only
-// ";" where the decimal separator is ",").
-// An option's number exactly; one with more digits than the exact
-// arithmetic takes (60 significant ones, none below 10^-80) is refused.
-TRational ExactOption(std::string_view option, std::string_view text, NumberFormatSettings format) {
-    const TDecimalBounds bounds = DecimalBounds(text, format.decimalSeparator, 60);
-    if (!bounds.exact) {
-        throw TUsageError{std::string(option) + ": \"" + ShownText(text) +
-                          "\": more than 60 significant digits, or digits below 1e-80"};
-    }
-    return bounds.low;
-}
-
 struct TCoefficient {
     Extended value;
     TRational exact;
 };
 
+// The three coefficients of --coef or --cvd, separated by "," or ";" (only
+// ";" where the decimal separator is ",").
 std::vector<TCoefficient> CoefficientList(std::string_view option, std::string_view text,
                                           NumberFormatSettings format) {
     std::vector<TCoefficient> values;
@@ -56,6 +45,8 @@ std::vector<TCoefficient> CoefficientList(std::string_view option, std::string_v
 
 } // namespace
 
+// Each option is taken as text and checked in Settle, so that every wrong
+// value is reported in the program's own words.
 void AddOptions(CLI::App &command, TOptions &options, unsigned groups) {
     CLI::Option *window = nullptr;
     if ((groups & kResultOptions) != 0) {
@@ -63,23 +54,22 @@ void AddOptions(CLI::App &command, TOptions &options, unsigned groups) {
                                   "Write the window's texts: resistances rounded to hundredths, "
                                   "the window's temperatures, five significant digits");
         command
-            .add_option("--digits", options.digits,
-                        "Decimals of the result, rounded half away from zero (default 2)")
+            .add_option("--digits", options.digitsText,
+                        "Decimals of the result, 0 to 18, rounded half away from zero "
+                        "(default 2)")
             ->type_name("N")
             ->excludes(window);
     }
     if ((groups & kSensorOptions) != 0) {
         CLI::Option *r0 = command
                               .add_option("--r0", options.r0Text,
-                                          "Nominal resistance at 0 \u00B0C in ohms, any value "
-                                          "above 0 (Pt200, Pt2000 ...) instead of --type")
+                                          "Nominal resistance at 0 \u00B0C in ohms, above 0 and at "
+                                          "most 2147483647 (Pt200, Pt2000 ...) instead of --type")
                               ->type_name("OHMS");
         command
-            .add_option("--type", options.type,
-                        "Sensor type as its nominal resistance: 100, 500 or 1000")
-            ->check(CLI::IsMember({100, 500, 1000}).description(""))
+            .add_option("--type", options.typeText,
+                        "Sensor type as its nominal resistance: 100, 500 or 1000 (default 100)")
             ->type_name("100|500|1000")
-            ->default_val(100)
             ->excludes(r0);
         CLI::Option *coef = command
                                 .add_option("--coef", options.coefText,
@@ -103,7 +93,7 @@ void AddOptions(CLI::App &command, TOptions &options, unsigned groups) {
         CLI::Option *lead =
             command
                 .add_option("--lead", options.leadText,
-                            "Total resistance of the leads of a 2-wire connection, 0 or more: "
+                            "Total resistance of the leads of a 2-wire connection, 0 to 1e9: "
                             "added to resistances computed, subtracted from resistances read")
                 ->type_name("OHMS");
         if (window != nullptr) {
@@ -113,10 +103,8 @@ void AddOptions(CLI::App &command, TOptions &options, unsigned groups) {
     if ((groups & kUnitOption) != 0) {
         command
             .add_option("--unit", options.unitName,
-                        "Unit of the temperatures read and written: C, F or K")
-            ->check(CLI::IsMember({"C", "F", "K"}, CLI::ignore_case).description(""))
-            ->type_name("C|F|K")
-            ->default_val("C");
+                        "Unit of the temperatures read and written: C, F or K (default C)")
+            ->type_name("C|F|K");
     }
     if ((groups & kOutputOptions) != 0) {
         command.add_flag("--csv", options.csv,
@@ -125,38 +113,81 @@ void AddOptions(CLI::App &command, TOptions &options, unsigned groups) {
         command
             .add_option("--sep", options.separator,
                         "Decimal separator, '.' or ',' (default: the locale's)")
-            ->check(CLI::IsMember({".", ","}).description(""))
             ->type_name(". or ,");
     }
 }
 
+namespace {
+
+// One of a few words, either case where caseless; the usage error names
+// the choices.
+std::size_t Choice(std::string_view option, std::string_view text,
+                   std::initializer_list<std::string_view> choices, bool caseless,
+                   std::string_view said) {
+    std::size_t i = 0;
+    for (const std::string_view choice : choices) {
+        const bool same = text.size() == choice.size() &&
+                          std::equal(text.begin(), text.end(), choice.begin(), [&](char a, char b) {
+                              return caseless ? std::toupper(static_cast<unsigned char>(a)) ==
+                                                    std::toupper(static_cast<unsigned char>(b))
+                                              : a == b;
+                          });
+        if (same) {
+            return i;
+        }
+        ++i;
+    }
+    throw TUsageError{std::string(option) + ": \"" + ShownText(text) + "\": " + std::string(said)};
+}
+
+} // namespace
+
 TSettings Settle(const TOptions &options, TSeparators system) {
     TSettings settings;
-    const char decimal = options.separator.empty() ? system.decimal : options.separator.front();
+    char decimal = system.decimal;
+    if (!options.separator.empty()) {
+        decimal =
+            Choice("--sep", options.separator, {".", ","}, false, "give . or ,") == 0 ? '.' : ',';
+    }
     // The core's format names a thousands separator too; nothing here reads
     // or writes one.
     settings.format = NumberFormatSettings{decimal, decimal == ',' ? '.' : ','};
     settings.fieldSeparator = decimal == ',' ? ';' : ',';
     settings.csv = options.csv;
     settings.window = options.window;
-    settings.digitsGiven = options.digits != kDigitsNotGiven;
-    if (settings.digitsGiven && (options.digits < 0 || options.digits > kMaxDigits)) {
-        throw TUsageError{"--digits: " + std::to_string(options.digits) + ": give 0 to " +
-                          std::to_string(kMaxDigits) +
-                          "; every command writes at most 18 decimals, each of them exact"};
+    settings.digitsGiven = !options.digitsText.empty();
+    if (settings.digitsGiven) {
+        const std::string &text = options.digitsText;
+        int digits = -1;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), digits);
+        if (error != std::errc() || end != text.data() + text.size() || digits < 0 ||
+            digits > kMaxDigits) {
+            throw TUsageError{"--digits: \"" + ShownText(text) +
+                              "\": give a whole number from 0 to " + std::to_string(kMaxDigits) +
+                              "; every command writes at most 18 decimals, each of them exact"};
+        }
+        settings.digits = digits;
     }
-    settings.digits = settings.digitsGiven ? options.digits : kDefaultDigits;
-    const char unit = options.unitName.empty() ? 'C' : options.unitName.front();
-    settings.unit = unit == 'f' || unit == 'F'   ? TUnit::Fahrenheit
-                    : unit == 'k' || unit == 'K' ? TUnit::Kelvin
-                                                 : TUnit::Celsius;
-    settings.curve.r0 = options.type;
-    settings.exactCurve.r0 = TRational(options.type);
+    if (!options.unitName.empty()) {
+        const std::size_t unit =
+            Choice("--unit", options.unitName, {"C", "F", "K"}, true, "give C, F or K");
+        settings.unit = unit == 1 ? TUnit::Fahrenheit : unit == 2 ? TUnit::Kelvin : TUnit::Celsius;
+    }
+    int type = 100;
+    if (!options.typeText.empty()) {
+        const std::size_t i =
+            Choice("--type", options.typeText, {"100", "500", "1000"}, false,
+                   "give 100, 500 or 1000, or any other nominal resistance with --r0");
+        type = i == 0 ? 100 : i == 1 ? 500 : 1000;
+    }
+    settings.curve.r0 = type;
+    settings.exactCurve.r0 = TRational(type);
     if (!options.r0Text.empty()) {
         settings.curve.r0 = OptionNumber("--r0", options.r0Text, settings.format);
         settings.exactCurve.r0 = ExactOption("--r0", options.r0Text, settings.format);
         if (!(settings.curve.r0 > 0.0_x && settings.curve.r0 <= kHighestR0)) {
-            throw TUsageError{"--r0: must lie above 0 and at most 2147483647 ohms"};
+            throw TUsageError{"--r0: \"" + ShownText(options.r0Text) +
+                              "\": give a resistance above 0 and at most 2147483647 ohms"};
         }
         // The window's routines take R0 as a double.
         settings.curve.r0 = static_cast<double>(settings.curve.r0);
@@ -186,177 +217,32 @@ TSettings Settle(const TOptions &options, TSeparators system) {
         settings.lead = OptionNumber("--lead", options.leadText, settings.format);
         settings.exactLead = ExactOption("--lead", options.leadText, settings.format);
         if (!(settings.lead >= 0.0_x) || settings.lead > 1e9_x) {
-            throw TUsageError{"--lead: must lie between 0 and 1e9 ohms"};
+            throw TUsageError{"--lead: \"" + ShownText(options.leadText) +
+                              "\": give a resistance from 0 to 1e9 ohms"};
         }
     }
     return settings;
 }
 
 void RequireRising(const TSettings &settings, Extended lo, Extended hi) {
-    if (!settings.curveOption.empty() && !RisesOver(settings.curve.k, lo, hi)) {
-        const char separator = settings.format.decimalSeparator;
+    if (settings.curveOption.empty()) {
+        return;
+    }
+    const char separator = settings.format.decimalSeparator;
+    const Extended lowest = std::min(lo, hi);
+    const Extended highest = std::max(lo, hi);
+    const std::string range = RangeText(lowest, highest, "\u00B0C", separator);
+    if (!RisesOver(settings.curve.k, lowest, highest)) {
         throw TUsageError{std::string(settings.curveOption) + ": the curve does not rise over " +
-                          RangeText(std::min(lo, hi), std::max(lo, hi), "\u00B0C", separator) +
-                          ", so a resistance there has no single temperature"};
+                          range + ", so a resistance there has no single temperature"};
     }
-}
-
-bool IsStrictNumber(std::string_view text, char separator) noexcept {
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    const auto digits = [&] {
-        const std::size_t begin = i;
-        while (i < n && text[i] >= '0' && text[i] <= '9') {
-            ++i;
-        }
-        return i - begin;
-    };
-    while (i < n && text[i] == ' ') {
-        ++i;
+    // A rising curve is lowest at the range's start.
+    const Extended r = Resistance(settings.curve, lowest);
+    if (!(r > 0.0_x)) {
+        throw TUsageError{std::string(settings.curveOption) + ": the curve falls to " +
+                          ReportText(r, separator) + " \u03A9 at " + ReportText(lowest, separator) +
+                          " \u00B0C; a resistance over " + range + " must lie above 0"};
     }
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        ++i;
-    }
-    std::size_t mantissa = digits();
-    if (i < n && text[i] == separator) {
-        ++i;
-        mantissa += digits();
-    }
-    if (mantissa == 0) {
-        return false;
-    }
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-')) {
-            ++i;
-        }
-        if (digits() == 0) {
-            return false;
-        }
-    }
-    while (i < n && text[i] == ' ') {
-        ++i;
-    }
-    return i == n;
-}
-
-namespace {
-
-// The extended value of a strict number text that TextToNumber refuses
-// (an exponent of 500 or more, or digits that overflow the extended range
-// while they are read): from its leading digits and the place of the
-// first, which alone decide whether it fits a double. NaN beyond that.
-Extended LongNumber(std::string_view text, NumberFormatSettings format) {
-    const TDecimalBounds bounds = DecimalBounds(text, format.decimalSeparator, 30);
-    // bounds.low holds at most 30 digits; its place is that of the text.
-    const std::string digits = bounds.low.num.MagnitudeDigits();
-    const std::string scale = bounds.low.den.MagnitudeDigits();
-    // bounds.low is digits · 10^-(scale's length − 1): 0.digits · 10^place.
-    const long place = static_cast<long>(digits.size()) - static_cast<long>(scale.size()) + 1;
-    if (bounds.low.Sign() == 0 && !bounds.exact) {
-        return 0.0_x; // below 10^-50: far below the smallest double
-    }
-    if (place > 400) {
-        return std::numeric_limits<Extended>::quiet_NaN();
-    }
-    const std::string canonical =
-        std::string(bounds.low.Sign() < 0 ? "-0." : "0.") + digits + "e" + std::to_string(place);
-    return TextToNumber(canonical, std::numeric_limits<Extended>::quiet_NaN(),
-                        NumberFormatSettings{'.', ','});
-}
-
-} // namespace
-
-TReading ReadNumber(std::string_view text, NumberFormatSettings format) {
-    if (!IsStrictNumber(text, format.decimalSeparator)) {
-        return {0.0_x, "not a number"};
-    }
-    // TextToNumber returns its fallback for a text that is not a number, and
-    // never NaN for one that is: a NaN fallback tells the two apart.
-    Extended value = TextToNumber(text, std::numeric_limits<Extended>::quiet_NaN(), format);
-    if (IsNaN(value)) {
-        value = LongNumber(text, format);
-        if (IsNaN(value)) {
-            return {0.0_x, "beyond the range of a double"};
-        }
-    }
-    try {
-        // The value is kept in extended, nearer the decimal the user wrote;
-        // only its store to a double must not overflow.
-        static_cast<void>(StoreDouble(value));
-        return {value, {}};
-    } catch (const FloatOverflow &) {
-        return {0.0_x, "beyond the range of a double"};
-    }
-}
-
-Extended OptionNumber(std::string_view option, std::string_view text, NumberFormatSettings format) {
-    const TReading reading = ReadNumber(text, format);
-    if (!reading.problem.empty()) {
-        throw TUsageError{std::string(option) + ": \"" + ShownText(text) +
-                          "\": " + std::string(reading.problem)};
-    }
-    return reading.value;
-}
-
-std::string ReportText(Extended value, char separator) {
-    char text[kMaxNumberText];
-    std::string shown(text, WriteRounded(value, 6, separator, text));
-    if (shown.find(separator) != std::string::npos) {
-        shown.erase(shown.find_last_not_of('0') + 1);
-        if (shown.back() == separator) {
-            shown.pop_back();
-        }
-    }
-    if (shown.front() == '-') {
-        shown.replace(0, 1, "\u2212");
-    }
-    return shown;
-}
-
-std::string RangeText(Extended lowest, Extended highest, std::string_view unit, char separator) {
-    return ReportText(lowest, separator) + " \u2026 " + ReportText(highest, separator) + " " +
-           std::string(unit);
-}
-
-void Diagnose(std::ostream &err, std::string_view message) {
-    std::string line;
-    line.reserve(kProgram.size() + 2 + message.size() + 1);
-    line.append(kProgram).append(": ").append(message).push_back('\n');
-    err.write(line.data(), static_cast<std::streamsize>(line.size()));
-    err.flush();
-}
-
-void Report(std::ostream &err, std::string_view where, std::size_t number, std::string_view text,
-            std::string_view problem) {
-    std::string message(where);
-    message.append(" ").append(std::to_string(number)).append(": \"");
-    message.append(ShownText(text)).append("\": ").append(problem);
-    Diagnose(err, message);
-}
-
-bool ReportReadError(const TLineReader &lines, std::ostream &err) {
-    if (!lines.Failed()) {
-        return true;
-    }
-    std::string message = "cannot read the input";
-    if (lines.ErrorNumber() != 0) {
-        message.append(": ").append(std::strerror(lines.ErrorNumber()));
-    }
-    Diagnose(err, message);
-    return false;
-}
-
-bool FinishOutput(TOutBuffer &out, std::ostream &err) {
-    if (!out.Flush()) {
-        std::string message = "cannot write the output";
-        if (out.ErrorNumber() != 0) {
-            message.append(": ").append(std::strerror(out.ErrorNumber()));
-        }
-        Diagnose(err, message);
-        return false;
-    }
-    return true;
 }
 
 TBigInt RoundedTemperature(const TSettings &settings, const TRational &r, Extended estimate,
@@ -398,6 +284,54 @@ TBigInt RoundedTemperature(const TSettings &settings, const TRational &r, Extend
         (above(middle) ? low : high) = middle;
     }
     return low;
+}
+
+TBigInt TTemperatureRoot::Rounded(const TRational &slopeBound, int digits,
+                                  const std::function<TRational(const TRational &)> &f) {
+    constexpr int kPlaces = 18;
+    constexpr int kHalvings = 400;
+    if (!started_) {
+        started_ = true;
+        TSettings celsius = settings_;
+        celsius.unit = TUnit::Celsius;
+        const TBigInt k = RoundedTemperature(celsius, r_, estimate_, error_, kPlaces);
+        // Within half a unit of the last place of k.
+        scale_ = TBigInt::PowerOfTen(kPlaces) * TBigInt(2);
+        low_ = k * TBigInt(2) - TBigInt(1);
+        high_ = k * TBigInt(2) + TBigInt(1);
+        const TRational middle(k, TBigInt::PowerOfTen(kPlaces));
+        if (Compare(r_, settings_.exactCurve.Resistance(middle)) == 0) {
+            exact_ = true;
+            low_ = high_ = k * TBigInt(2);
+        }
+    }
+    if (exact_) {
+        return RoundedScaled(f(TRational(low_, scale_)), digits);
+    }
+    for (int i = 0; i <= kHalvings; ++i) {
+        // f over the interval lies within slopeBound · its width of f at
+        // its middle.
+        const TBigInt sum = low_ + high_;
+        const TRational middle(sum, scale_ * TBigInt(2));
+        const TRational value = f(middle);
+        const TRational reach = slopeBound * TRational(high_ - low_, scale_);
+        const TBigInt lowest = RoundedScaled(value - reach, digits);
+        if (lowest == RoundedScaled(value + reach, digits)) {
+            return lowest;
+        }
+        const int order = Compare(r_, settings_.exactCurve.Resistance(middle));
+        low_ = low_ * TBigInt(2);
+        high_ = high_ * TBigInt(2);
+        scale_ = scale_ * TBigInt(2);
+        if (order == 0) {
+            exact_ = true;
+            low_ = high_ = sum;
+            return RoundedScaled(value, digits);
+        }
+        (order > 0 ? low_ : high_) = sum;
+    }
+    throw TCommandError{kExitBadInput, "a result lies too close to a halfway point to decide "
+                                       "its last digit; ask for fewer --digits"};
 }
 
 int ResultWidth(std::string_view header, const TSettings &settings, Extended largest,

@@ -1,12 +1,17 @@
-// What kelvaro-cli's commands share: the options that describe the sensor
-// and the output, reading numbers from options and input, reports, and
-// the text of results. Each command lives in its own file and registers
-// itself with RunCli through a TCommand.
+// What kelvaro-cli's commands share: their registration with RunCli (a
+// TCommand each, from the command's own file), the options that describe
+// the sensor and the output, and the text of results with the exact
+// arithmetic that decides their digits. Numbers are read in numbers.h,
+// reports are written in diagnostics.h.
 #pragma once
+
+#include "diagnostics.h"
+#include "numbers.h"
 
 #include "kelvaro/cli/commands.h"
 #include "kelvaro/cli/convert.h"
 #include "kelvaro/cli/exact.h"
+#include "kelvaro/cli/lines.h"
 #include "kelvaro/cli/textout.h"
 #include "kelvaro/extended.h"
 #include "kelvaro/numtext.h"
@@ -16,23 +21,15 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kelvaro::cli {
 
-inline constexpr std::string_view kProgram = "kelvaro-cli";
 inline constexpr int kDefaultDigits = 2;
-inline constexpr int kDigitsNotGiven = std::numeric_limits<int>::min();
 // The most decimals a command writes; each of them is the exact value's.
 inline constexpr int kMaxDigits = 18;
-
-// A wrong command line: RunCli reports the message and exits with 2.
-struct TUsageError {
-    std::string message;
-};
 
 // The streams and the locale a command runs with.
 struct TIo {
@@ -46,6 +43,9 @@ struct TIo {
 struct TCommand {
     CLI::App *app;
     std::function<int(const TIo &)> run;
+    // The command's values, which may also follow "--"; none for a command
+    // without values.
+    std::vector<std::string> *values = nullptr;
 };
 
 void AddConvertCommands(CLI::App &app, std::vector<TCommand> &commands);
@@ -54,13 +54,13 @@ void AddFitCommand(CLI::App &app, std::vector<TCommand> &commands);
 
 // The options as given on the command line.
 struct TOptions {
-    int type = 100;
+    std::string typeText;
     std::string r0Text;
     std::string coefText;
     std::string cvdText;
     std::string leadText;
-    std::string unitName = "C";
-    int digits = kDigitsNotGiven;
+    std::string unitName;
+    std::string digitsText;
     bool window = false;
     bool csv = false;
     std::string separator;
@@ -95,49 +95,10 @@ struct TSettings {
 // Throws TUsageError for an option out of range, naming it.
 TSettings Settle(const TOptions &options, TSeparators system);
 
-// Throws TUsageError when the curve does not rise over [lo, hi] (°C).
+// Throws TUsageError when the curve of --coef or --cvd does not rise over
+// [lo, hi] (°C), or falls to 0 ohms or below there.
 void RequireRising(const TSettings &settings, Extended lo, Extended hi);
 
-// True for a number by the program's one rule for numbers in data and in
-// options: blanks, an optional sign, digits with at most one decimal
-// separator (at least one digit), an optional exponent letter with an
-// optional sign and at least one digit, blanks. "1e", "." and "+.e5" are
-// not numbers, though the window reads them.
-bool IsStrictNumber(std::string_view text, char separator) noexcept;
-
-// A text read as a number, or why it could not be.
-struct TReading {
-    Extended value = 0.0_x;
-    std::string_view problem; // empty when the value is good
-};
-TReading ReadNumber(std::string_view text, NumberFormatSettings format);
-
-// Reads a number given as an option; a bad one is a usage error.
-Extended OptionNumber(std::string_view option, std::string_view text, NumberFormatSettings format);
-
-// A value for a report: at most 6 decimals, no trailing zeros, a
-// typographic minus. ReportText(-200.1) == "−200.1"
-std::string ReportText(Extended value, char separator);
-
-// "−200.1 … 850.1 °C"
-std::string RangeText(Extended lowest, Extended highest, std::string_view unit, char separator);
-
-// Writes "kelvaro-cli: message" and a line end to err in one write, so
-// that two processes sharing a terminal or a log never cut into each
-// other's lines.
-void Diagnose(std::ostream &err, std::string_view message);
-
-// Reports a value that could not be converted, its text made safe to show.
-void Report(std::ostream &err, std::string_view where, std::size_t number, std::string_view text,
-            std::string_view problem);
-
-class TLineReader;
-// Reports an input that ended by a read error; false when it did.
-bool ReportReadError(const TLineReader &lines, std::ostream &err);
-
-// Hands the output to its sink; false, after a report with the reason, when
-// that failed.
-bool FinishOutput(TOutBuffer &out, std::ostream &err);
 
 // The exact temperature, in the settings' unit, at which the curve gives
 // resistance r (leads taken off), rounded half away from zero to a multiple
@@ -145,18 +106,60 @@ bool FinishOutput(TOutBuffer &out, std::ostream &err);
 TBigInt RoundedTemperature(const TSettings &settings, const TRational &r, Extended estimate,
                            Extended error, int digits);
 
+// The temperature (°C) at which the curve gives resistance r (leads taken
+// off), held exactly as a narrowing interval, for results that are
+// functions of it. estimate is the extended temperature, within error of
+// the exact one. Nothing is computed until Rounded is called; the interval
+// is kept for the next call.
+class TTemperatureRoot {
+public:
+    TTemperatureRoot(const TSettings &settings, TRational r, Extended estimate, Extended error)
+        : settings_(settings), r_(std::move(r)), estimate_(estimate), error_(error) {}
+
+    // f's exact value at the temperature, rounded half away from zero to a
+    // multiple of 10^-digits. slopeBound bounds |f'| over the conversion's
+    // range. Where the temperature has at most 18 decimals f is taken there
+    // exactly; elsewhere the interval is halved until every value f takes
+    // in it rounds alike. Throws TCommandError where no halving decides (f
+    // exactly halfway at an irrational temperature).
+    TBigInt Rounded(const TRational &slopeBound, int digits,
+                    const std::function<TRational(const TRational &)> &f);
+
+private:
+    const TSettings &settings_;
+    TRational r_;
+    Extended estimate_;
+    Extended error_;
+    bool started_ = false;
+    bool exact_ = false;
+    // The temperature lies in [low_, high_] / scale_.
+    TBigInt low_;
+    TBigInt high_;
+    TBigInt scale_;
+};
+
 // The rounded multiple of 10^-digits that f gives over the exact value of a
-// number text, f monotonic: exact for a short text, from its truncated
-// bounds for a long one while they agree.
+// number text, f monotonic: exact for a short text; for a long one from its
+// bounds cut to 60 significant digits, then to twice as many while they
+// round apart. Only a text within its last kept digit of a halfway point
+// needs more; one still undecided from 15360 digits (an input made to lie
+// within 1e-15000 of one) is refused with TCommandError rather than rounded
+// from a part of it.
 template <typename F> TBigInt OverText(std::string_view text, char separator, F &&f) {
-    const TDecimalBounds bounds = DecimalBounds(text, separator, 60);
-    TBigInt low = f(bounds.low);
-    if (bounds.exact || f(bounds.high) == low) {
-        return low;
+    constexpr int kMostKept = 15360;
+    for (int kept = 60;; kept *= 2) {
+        const TDecimalBounds bounds = DecimalBounds(text, separator, kept);
+        TBigInt low = f(bounds.low);
+        if (bounds.exact || f(bounds.high) == low) {
+            return low;
+        }
+        if (kept >= kMostKept) {
+            throw TCommandError{kExitBadInput, "\"" + ShownText(text) +
+                                                   "\": too close to a halfway point to decide "
+                                                   "its last digit from its first " +
+                                                   std::to_string(kMostKept) + " digits"};
+        }
     }
-    // Only a text that lies within its last kept digit of a halfway point
-    // comes here; beyond 5000 characters the low bound stands.
-    return text.size() <= 5000 ? f(TRational::FromText(text, separator)) : low;
 }
 
 // Width of a result column: the window's texts fit in 10 characters (a

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <sstream>
 
 namespace kelvaro::cli {
 
@@ -73,9 +74,29 @@ void AddReportOptions(CLI::App &command, TReportOptions &options, std::string_vi
         ->type_name("TEXT");
 }
 
-bool WriteFitReport(const TReportOptions &options, std::string_view text, const TFit &fit,
-                    std::span<const TCalibrationPoint> points, const TSettings &settings,
-                    std::ostream &err) {
+namespace {
+
+// Runs the report program; a failure, which WriteReport words as one line,
+// becomes the command's.
+void Write(const report::TReport &r, const std::string &file) {
+    std::ostringstream why;
+    if (!report::WriteReport(r, file, why)) {
+        std::string message = why.str();
+        const std::string prefix = std::string(kProgram) + ": ";
+        if (message.starts_with(prefix)) {
+            message.erase(0, prefix.size());
+        }
+        while (!message.empty() && message.back() == '\n') {
+            message.pop_back();
+        }
+        throw TCommandError{kExitBadInput, message};
+    }
+}
+
+} // namespace
+
+void WriteFitReport(const TReportOptions &options, std::string_view text, const TFit &fit,
+                    std::span<const TCalibrationPoint> points, const TSettings &settings) {
     const auto [lo, hi] = PointRange(points);
     report::TReport r = CurveReport(options, fit.curve, lo, hi, settings);
     // The text output's blocks: the coefficients, the table of points, the
@@ -89,8 +110,8 @@ bool WriteFitReport(const TReportOptions &options, std::string_view text, const 
         }
     }
     if (blocks.size() != 3 || blocks[1].empty()) {
-        err << kProgram << ": no report written: the fit's text has no table of points\n";
-        return false;
+        throw TCommandError{kExitBadInput,
+                            "no report written: the fit's text has no table of points"};
     }
     r.summary = blocks[0];
     r.summary.push_back(std::to_string(points.size()) + " points from " +
@@ -109,11 +130,11 @@ bool WriteFitReport(const TReportOptions &options, std::string_view text, const 
                                     static_cast<double>(IecTemperature(fit.curve.r0, p.r) - p.t)});
         r.residualsMk.push_back(static_cast<double>(fit.residualCelsius[i] * 1000.0_x));
     }
-    return report::WriteReport(r, options.file, err);
+    Write(r, options.file);
 }
 
-bool WriteCurveReport(const TReportOptions &options, const TCurve &curve, Extended lo, Extended hi,
-                      const TSettings &settings, std::ostream &err) {
+void WriteCurveReport(const TReportOptions &options, const TCurve &curve, Extended lo, Extended hi,
+                      const TSettings &settings) {
     report::TReport r = CurveReport(options, curve, lo, hi, settings);
     TStringSink text;
     {
@@ -123,7 +144,7 @@ bool WriteCurveReport(const TReportOptions &options, const TCurve &curve, Extend
         WriteCoefficients(curve, textSettings, out);
     }
     r.summary = Lines(text.Text());
-    return report::WriteReport(r, options.file, err);
+    Write(r, options.file);
 }
 
 } // namespace kelvaro::cli

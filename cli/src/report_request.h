@@ -28,14 +28,13 @@ void WriteCoefficients(const TCurve &curve, const TSettings &settings, TOutBuffe
 // the class met.
 void WriteDeviation(const TCurve &curve, Extended lo, Extended hi, char separator, TOutBuffer &out);
 
-// A fit's report: text is fit's text output (not CSV). False, after a
-// report on err, when it could not be written.
-bool WriteFitReport(const TReportOptions &options, std::string_view text, const TFit &fit,
-                    std::span<const TCalibrationPoint> points, const TSettings &settings,
-                    std::ostream &err);
+// A fit's report: text is fit's text output (not CSV). Throws
+// TCommandError when it could not be written.
+void WriteFitReport(const TReportOptions &options, std::string_view text, const TFit &fit,
+                    std::span<const TCalibrationPoint> points, const TSettings &settings);
 
 // A curve's deviation from IEC 60751 over [lo, hi] °C, without points.
-bool WriteCurveReport(const TReportOptions &options, const TCurve &curve, Extended lo, Extended hi,
-                      const TSettings &settings, std::ostream &err);
+void WriteCurveReport(const TReportOptions &options, const TCurve &curve, Extended lo, Extended hi,
+                      const TSettings &settings);
 
 } // namespace kelvaro::cli

@@ -4,6 +4,8 @@
 #include "options.h"
 #include "report_request.h"
 
+#include "kelvaro/cli/lines.h"
+
 #include <array>
 #include <cmath>
 #include <memory>
@@ -62,6 +64,45 @@ private:
     int decimals_;
 };
 
+// Bounds of the slopes of a class's tolerance over the conversion's range:
+// in the table's unit per °C, b·(degrees per kelvin) for a + b·|t|, and in
+// ohms per °C, (a + b·|t|)·R'(t), at most b·|R'| + (a + b·T)·|R''| with T =
+// 850.1 °C, the largest |t| there; exactly and in extended.
+struct TToleranceSlopes {
+    TRational unit;
+    TRational ohms;
+    Extended unitX = 0.0_x;
+    Extended ohmsX = 0.0_x;
+};
+
+template <typename N, typename Magnitude>
+N OhmSlopeBound(const N &r0, const N &a, const N &b, const N &c, const N &tolA, const N &tolB,
+                const N &t, Magnitude magnitude) {
+    const N slope =
+        magnitude(a) + N(2) * magnitude(b) * t + magnitude(c) * (N(4) * t * t * t + N(300) * t * t);
+    const N curvature = N(2) * magnitude(b) + magnitude(c) * (N(12) * t * t + N(600) * t);
+    return r0 * (tolB * slope + (tolA + tolB * t) * curvature);
+}
+
+TToleranceSlopes ToleranceSlopes(const TToleranceClass &cls, const TSettings &settings) {
+    const TExactCurve &exact = settings.exactCurve;
+    const TRational a = TRational::FromText(cls.aText, '.');
+    const TRational b = TRational::FromText(cls.bText, '.');
+    const auto magnitude = [](const TRational &x) { return x.Sign() < 0 ? TRational(0) - x : x; };
+    const TRational perKelvin = settings.unit == TUnit::Fahrenheit ? TRational(9, 5) : TRational(1);
+    TToleranceSlopes slopes;
+    slopes.unit = b * perKelvin;
+    slopes.ohms = OhmSlopeBound(exact.r0, exact.a, exact.b, exact.c, a, b,
+                                TRational::FromText("850.1", '.'), magnitude);
+    const TCurve &curve = settings.curve;
+    slopes.unitX = cls.b * PerKelvin(settings.unit);
+    slopes.ohmsX = OhmSlopeBound(curve.r0, curve.k.a, curve.k.b, curve.k.c, cls.a, cls.b,
+                                 kHighestTemperature, [](Extended x) { return Abs(x); });
+    // The extended bounds' own rounding.
+    slopes.ohmsX *= 1.0_x + 0x1p-40_x;
+    return slopes;
+}
+
 struct TTableOptions {
     TOptions common;
     std::string fromText;
@@ -86,11 +127,37 @@ std::string_view ValidityText(TValidity validity) {
     return "none";
 }
 
-int WriteTable(const TTableOptions &options, const TIo &io) {
-    const TSettings settings = Settle(options.common, io.system);
+// A table asked for, checked: its settings, and its rows as whole
+// multiples of 10^-decimals of the grid's unit, from first by stride
+// towards last.
+struct TTableRequest {
+    TSettings settings;
+    bool ohms = false;
+    int decimals = 0;
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    std::int64_t stride = 1;
+    std::int64_t direction = 1;
+    std::int64_t rowCount = 1;
+    std::optional<TToleranceClass> cls;
+
+    TUnit GridUnit() const noexcept { return ohms ? TUnit::Celsius : settings.unit; }
+    TGrid Grid() const noexcept { return TGrid(GridUnit(), decimals); }
+};
+
+// The headers of the temperature and tolerance columns, by TUnit.
+constexpr std::string_view kTemperatureHeaders[] = {"T_C", "T_F", "T_K"};
+constexpr std::string_view kToleranceHeaders[] = {"tol_C", "tol_F", "tol_K"};
+
+// Validate: the options read and checked against the conversion's range,
+// the curve and the table's limits; throws TUsageError.
+TTableRequest ValidateTable(const TTableOptions &options, TSeparators system) {
+    TTableRequest request;
+    request.settings = Settle(options.common, system);
+    request.ohms = options.ohms;
+    const TSettings &settings = request.settings;
     const char separator = settings.format.decimalSeparator;
-    const TUnit unit = options.ohms ? TUnit::Celsius : settings.unit;
-    const std::string_view rangeUnit = options.ohms ? "\u03A9" : UnitSymbol(settings.unit);
+    const TUnit unit = request.GridUnit();
     const Extended from = OptionNumber("--from", options.fromText, settings.format);
     const Extended to = OptionNumber("--to", options.toText, settings.format);
     const Extended step = OptionNumber("--step", options.stepText, settings.format);
@@ -114,24 +181,24 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
             throw TUsageError{"--from, --to and --step: too large for their decimals"};
         }
     }
-    const TGrid grid(unit, decimals);
-    const std::int64_t first = grid.Scaled(from);
-    const std::int64_t last = grid.Scaled(to);
-    const std::int64_t stride = grid.Scaled(step);
+    request.decimals = decimals;
+    const TGrid grid = request.Grid();
+    const std::int64_t first = request.first = grid.Scaled(from);
+    const std::int64_t last = request.last = grid.Scaled(to);
+    request.stride = grid.Scaled(step);
     const TWindow window = ResistanceWindow(settings.curve);
-    for (auto [option, n, value] : {std::tuple{"--from", first, from}, {"--to", last, to}}) {
+    for (auto [option, n, text] : {std::tuple{"--from", first, std::string_view(options.fromText)},
+                                   {"--to", last, std::string_view(options.toText)}}) {
         const bool inside =
             options.ohms ? window.Contains(static_cast<double>(grid.Value(n) - settings.lead))
                          : InTemperatureRange(static_cast<double>(grid.Celsius(n)));
         if (!inside) {
             const std::string range =
-                options.ohms
-                    ? RangeText(window.lowest + settings.lead, window.highest + settings.lead,
-                                rangeUnit, separator)
-                    : RangeText(FromCelsius(unit, kLowestTemperature),
-                                FromCelsius(unit, kHighestTemperature), rangeUnit, separator);
-            throw TUsageError{std::string(option) + ": " + ReportText(value, separator) + " " +
-                              std::string(rangeUnit) + " lies outside " + range};
+                options.ohms ? ResistanceRangeText(window.lowest + settings.lead,
+                                                   window.highest + settings.lead, separator)
+                             : TemperatureRangeText(unit, separator);
+            throw TUsageError{std::string(option) + ": \"" + ShownText(text) + "\": outside " +
+                              range};
         }
     }
     if (options.ohms) {
@@ -139,32 +206,47 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
     } else {
         RequireRising(settings, grid.Celsius(first), grid.Celsius(last));
     }
-    const std::int64_t direction = last >= first ? 1 : -1;
-    const std::int64_t rowCount = (last - first) * direction / stride + 1;
+    request.direction = last >= first ? 1 : -1;
+    const std::int64_t rowCount = request.rowCount =
+        (last - first) * request.direction / request.stride + 1;
     if (rowCount > kMaxTableRows) {
         throw TUsageError{"the table would have " + std::to_string(rowCount) +
                           " rows; at most 100000000 are written"};
     }
 
-    const std::optional<TToleranceClass> cls =
-        options.className.empty() ? std::nullopt : ToleranceClass(options.className);
-    const char letter = UnitLetter(settings.unit);
-    const std::string temperatureHeader = std::string("T_") + letter;
-    const std::string toleranceHeader = std::string("tol_") + letter;
-    const std::string gridHeader = options.ohms ? "R_ohm" : temperatureHeader;
+    if (!options.className.empty()) {
+        request.cls = ToleranceClass(options.className);
+        if (!request.cls) {
+            throw TUsageError{"--class: \"" + ShownText(options.className) +
+                              "\": give AA, A, B or C"};
+        }
+    }
+    return request;
+}
+
+// Plan: the columns, each as wide as its widest text.
+std::vector<TRowWriter::TColumn> PlanTable(const TTableRequest &request) {
+    const TSettings &settings = request.settings;
+    const char separator = settings.format.decimalSeparator;
+    const auto &cls = request.cls;
+    const std::size_t unitIndex = static_cast<std::size_t>(settings.unit);
+    const std::string_view temperatureHeader = kTemperatureHeaders[unitIndex];
+    const std::string_view toleranceHeader = kToleranceHeaders[unitIndex];
+    const std::string_view gridHeader = request.ohms ? "R_ohm" : temperatureHeader;
+    const TWindow window = ResistanceWindow(settings.curve);
 
     char scratch[kMaxNumberText];
     const auto scaledWidth = [&](std::int64_t n) {
-        return static_cast<int>(WriteScaled(n, decimals, separator, scratch));
+        return static_cast<int>(WriteScaled(n, request.decimals, separator, scratch));
     };
-    const int gridWidth =
-        std::max({scaledWidth(first), scaledWidth(last), static_cast<int>(gridHeader.size())});
+    const int gridWidth = std::max({scaledWidth(request.first), scaledWidth(request.last),
+                                    static_cast<int>(gridHeader.size())});
     const Extended largestOhm = window.highest + settings.lead;
     const Extended largestTemperature =
         std::max(Abs(FromCelsius(settings.unit, kLowestTemperature)),
                  Abs(FromCelsius(settings.unit, kHighestTemperature)));
     std::vector<TRowWriter::TColumn> columns = {{gridHeader, gridWidth, false}};
-    if (options.ohms) {
+    if (request.ohms) {
         columns.push_back({temperatureHeader,
                            ResultWidth(temperatureHeader, settings, largestTemperature, true),
                            false});
@@ -179,7 +261,19 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
         columns.push_back({"valid", 9, true});
     }
 
-    TOutBuffer out(io.out);
+    return columns;
+}
+
+// Emit: every row, from the grid and the curve.
+void EmitTable(const TTableRequest &request, std::vector<TRowWriter::TColumn> columns,
+               TOutBuffer &out) {
+    const TSettings &settings = request.settings;
+    const char separator = settings.format.decimalSeparator;
+    const auto &cls = request.cls;
+    const int decimals = request.decimals;
+    const TGrid grid = request.Grid();
+    const Extended largestOhm = ResistanceWindow(settings.curve).highest + settings.lead;
+    char scratch[kMaxNumberText];
     TRowWriter rows(out, std::move(columns), settings.csv, settings.fieldSeparator);
     rows.WriteHeader();
     TResultText resultText(settings);
@@ -192,13 +286,15 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
     const Extended temperatureError =
         settings.curve.TemperatureError(largestOhm) * PerKelvin(settings.unit);
     const TRational perKelvin = settings.unit == TUnit::Fahrenheit ? TRational(9, 5) : TRational(1);
+    const Extended celsiusError = settings.curve.TemperatureError(largestOhm);
+    const TToleranceSlopes slopes = cls ? ToleranceSlopes(*cls, settings) : TToleranceSlopes{};
 
-    for (std::int64_t i = 0; i < rowCount && !out.Failed(); ++i) {
-        const std::int64_t n = first + direction * i * stride;
+    for (std::int64_t i = 0; i < request.rowCount && !out.Failed(); ++i) {
+        const std::int64_t n = request.first + request.direction * i * request.stride;
         rows.Field({scratch, WriteScaled(n, decimals, separator, scratch)});
         const TRational exactGrid(TBigInt(n), gridScale);
         Extended t;
-        if (options.ohms) {
+        if (request.ohms) {
             const Extended r = grid.Value(n) - settings.lead;
             if (settings.window) {
                 t = WindowTemperature(static_cast<double>(r), r0);
@@ -231,10 +327,23 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
             if (settings.window) {
                 rows.Field(toleranceText.Window(tolerance));
                 rows.Field(toleranceOhmText.Window(toleranceOhms));
-            } else if (options.ohms) {
-                // At a computed temperature: the extended value as it stands.
-                rows.Field(toleranceText.Approximate(tolerance));
-                rows.Field(toleranceOhmText.Approximate(toleranceOhms));
+            } else if (request.ohms) {
+                // At a computed temperature, which is exact only as the root
+                // of the equation: the extended values where they decide
+                // the digits, else the exact root narrowed until they are.
+                TTemperatureRoot root(settings, exactGrid - settings.exactLead, t, celsiusError);
+                const Extended tError = celsiusError * slopes.unitX + tolerance * 0x1p-40_x;
+                const Extended ohmError = celsiusError * slopes.ohmsX + toleranceOhms * 0x1p-40_x;
+                rows.Field(toleranceText.Of(tolerance, tError, [&] {
+                    return root.Rounded(slopes.unit, digits, [&](const TRational &celsius) {
+                        return ExactToleranceCelsius(*cls, celsius) * perKelvin;
+                    });
+                }));
+                rows.Field(toleranceOhmText.Of(toleranceOhms, ohmError, [&] {
+                    return root.Rounded(slopes.ohms, digits, [&](const TRational &celsius) {
+                        return ExactToleranceOhms(*cls, celsius, settings.exactCurve);
+                    });
+                }));
             } else {
                 const TRational celsius = ToCelsius(settings.unit, exactGrid);
                 const Extended error = tolerance * 0x1p-40_x;
@@ -252,20 +361,28 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
         }
         rows.EndRow();
     }
-    if (!FinishOutput(out, io.err)) {
-        return kExitBadInput;
+}
+
+int WriteTable(const TTableOptions &options, const TIo &io) {
+    const TTableRequest request = ValidateTable(options, io.system);
+    const TSettings &settings = request.settings;
+    {
+        TOutBuffer out(io.out);
+        EmitTable(request, PlanTable(request), out);
+        FinishOutput(out);
     }
     if (options.plot.file.empty()) {
         return kExitOk;
     }
+    const TGrid grid = request.Grid();
     const auto celsius = [&](std::int64_t n) {
         return options.ohms ? Temperature(settings.curve, grid.Value(n) - settings.lead)
                             : grid.Celsius(n);
     };
-    const Extended lo = std::min(celsius(first), celsius(last));
-    const Extended hi = std::max(celsius(first), celsius(last));
-    return WriteCurveReport(options.plot, settings.curve, lo, hi, settings, io.err) ? kExitOk
-                                                                                    : kExitBadInput;
+    const Extended lo = std::min(celsius(request.first), celsius(request.last));
+    const Extended hi = std::max(celsius(request.first), celsius(request.last));
+    WriteCurveReport(options.plot, settings.curve, lo, hi, settings);
+    return kExitOk;
 }
 
 } // namespace
@@ -294,7 +411,6 @@ void AddTableCommand(CLI::App &app, std::vector<TCommand> &commands) {
         ->add_option("--class", options->className,
                      "Add the IEC 60751 tolerance of class AA, A, B or C and where the class "
                      "is valid for wire-wound and film elements")
-        ->check(CLI::IsMember({"AA", "A", "B", "C"}, CLI::ignore_case).description(""))
         ->type_name("AA|A|B|C");
     AddReportOptions(*table, options->plot, "--plot");
     commands.push_back({table, [options](const TIo &io) { return WriteTable(*options, io); }});

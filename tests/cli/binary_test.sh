@@ -44,6 +44,11 @@ conversions)
     expect "r2t reads standard input" 0 $'R_ohm,T_C\n18.52,-200.00\n138.51,100.01\n' "" -- \
         "$cli" r2t --csv
     input=""
+    expect "values after -- may begin with a minus" 0 $'T_C,R_ohm\n25,109.73\n-200,18.52\n' "" -- \
+        "$cli" t2r --csv 25 -- -200
+    expect "a long argument widens the input column" 0 \
+        $'           T_C   R_ohm\n            25  109.73\n850.0999999999  390.51\n' "" -- \
+        "$cli" t2r 25 850.0999999999
     expect "Pt1000 is written to two decimals" 0 $'T_C,R_ohm\n25,1097.35\n20,1077.94\n' "" -- \
         "$cli" t2r --csv --type 1000 25 20
     expect "--window writes the window's texts" 0 $'T_C,R_ohm\n25,1097.30\n20,1077.90\n' "" -- \
@@ -56,15 +61,27 @@ exit_statuses)
     export LC_ALL=C
     input=$'25\nabc\n-300\n'
     expect "bad lines are reported and the rest converted" 1 $'T_C,R_ohm\n25,109.73\n' \
-        $'kelvaro-cli: line 2: "abc": not a number\nkelvaro-cli: line 3: "-300": outside \u2212200.1 \u2026 850.1 \u00B0C\n' -- \
+        $'kelvaro-cli: line 2: "abc": not a number\nkelvaro-cli: line 3: "-300": outside the range from \u2212200.1 to below 850.1 \u00B0C\n' -- \
         "$cli" t2r --csv
     input=""
     expect "a wrong type is a wrong command line" 2 "" \
-        $'--type: 7 not in {100,500,1000}\nRun with --help for more information.\n' -- \
+        $'kelvaro-cli: --type: "7": give 100, 500 or 1000, or any other nominal resistance with --r0\nRun with --help for more information.\n' -- \
         "$cli" t2r --type 7 25
     expect "a table outside the range is a wrong command line" 2 "" \
-        $'--to: 900 \u00B0C lies outside \u2212200.1 \u2026 850.1 \u00B0C\nRun with --help for more information.\n' -- \
+        $'kelvaro-cli: --to: "900": outside the range from \u2212200.1 to below 850.1 \u00B0C\nRun with --help for more information.\n' -- \
         "$cli" table --from 0 --to 900 --step 1
+    expect "the upper limit itself is outside the range" 1 $'T_C,R_ohm\n' \
+        $'kelvaro-cli: argument 1: "850.1": outside the range from \u2212200.1 to below 850.1 \u00B0C\n' -- \
+        "$cli" t2r --csv 850.1
+    expect "the option parser's errors in the program's words" 2 "" \
+        $'kelvaro-cli: --r0 and --type cannot be given together\nRun with --help for more information.\n' -- \
+        "$cli" t2r --r0 100 --type 100 25
+    expect "a whole number for --digits" 2 "" \
+        $'kelvaro-cli: --digits: "2.5": give a whole number from 0 to 18; every command writes at most 18 decimals, each of them exact\nRun with --help for more information.\n' -- \
+        "$cli" t2r --digits 2.5 25
+    expect "a curve that falls below 0 ohms" 2 "" \
+        $'kelvaro-cli: --coef: the curve falls to \u2212240420.661411 \u03A9 at \u2212200.1 \u00B0C; a resistance over \u2212200.1 \u2026 850.1 \u00B0C must lie above 0\nRun with --help for more information.\n' -- \
+        "$cli" t2r --coef 3.9e-3,-5.8e-7,-1e-6 -- -200
     help=$("$cli" table --help)
     expect "help exits with 0" 0 "$help"$'\n' "" -- "$cli" table --help
     [[ $help == *"Usage: kelvaro-cli table"* ]] || { echo "FAIL help text"; failures=$((failures + 1)); }
@@ -90,7 +107,7 @@ features)
         $'kelvaro-cli: cannot read the input: Is a directory\n' -- \
         bash -c "\"$cli\" t2r --csv < /"
     expect "a negative lead is a wrong command line" 2 "" \
-        $'--lead: must lie between 0 and 1e9 ohms\nRun with --help for more information.\n' -- \
+        $'kelvaro-cli: --lead: "-0.1": give a resistance from 0 to 1e9 ohms\nRun with --help for more information.\n' -- \
         "$cli" t2r --lead -0.1 25
     ;;
 locale)

@@ -171,7 +171,8 @@ TEST(T2r, ScalesTheEquationForAnyNominalResistance) {
         RunProgram({"r2t", "--csv", "--window", "--r0", "2000", "2000", "36.9", "7810"});
     EXPECT_EQ(r2t.status, kExitBadInput);
     EXPECT_EQ(r2t.out, "R_ohm,T_C\n2000,0.00\n7810,850.06\n");
-    EXPECT_EQ(r2t.err, "kelvaro-cli: argument 2: \"36.9\": outside 370 \u2026 7810 \u03A9\n");
+    EXPECT_EQ(r2t.err,
+              "kelvaro-cli: argument 2: \"36.9\": outside the range from 370 to 7810 \u03A9\n");
 }
 
 TEST(Digits, WritesTheUnroundedValueWithTheGivenDecimals) {
@@ -220,12 +221,14 @@ TEST(Input, ConvertsGoodLinesAndReportsBadOnesWithTheirNumbers) {
         RunProgram({"t2r", "--csv"}, "25\nabc\n\n  \n900\n1e400\n-50\r\n25abc\n 1e-400 \n-200.2\n");
     EXPECT_EQ(result.status, kExitBadInput);
     EXPECT_EQ(result.out, "T_C,R_ohm\n25,109.73\n-50,80.31\n1e-400,100.00\n");
-    EXPECT_EQ(result.err,
-              "kelvaro-cli: line 2: \"abc\": not a number\n"
-              "kelvaro-cli: line 5: \"900\": outside \u2212200.1 \u2026 850.1 \u00B0C\n"
-              "kelvaro-cli: line 6: \"1e400\": beyond the range of a double\n"
-              "kelvaro-cli: line 8: \"25abc\": not a number\n"
-              "kelvaro-cli: line 10: \"-200.2\": outside \u2212200.1 \u2026 850.1 \u00B0C\n");
+    EXPECT_EQ(
+        result.err,
+        "kelvaro-cli: line 2: \"abc\": not a number\n"
+        "kelvaro-cli: line 5: \"900\": outside the range from \u2212200.1 to below 850.1 \u00B0C\n"
+        "kelvaro-cli: line 6: \"1e400\": beyond the range of a double\n"
+        "kelvaro-cli: line 8: \"25abc\": not a number\n"
+        "kelvaro-cli: line 10: \"-200.2\": outside the range from \u2212200.1 to below 850.1 "
+        "\u00B0C\n");
 }
 
 TEST(Input, ReportsEveryBadLineAndStillExitsZeroWhenAllAreGood) {
@@ -235,8 +238,9 @@ TEST(Input, ReportsEveryBadLineAndStillExitsZeroWhenAllAreGood) {
     const TResult onlyBad = RunProgram({"r2t", "--csv"}, "18.49\n390.51\n");
     EXPECT_EQ(onlyBad.status, kExitBadInput);
     EXPECT_EQ(onlyBad.out, "R_ohm,T_C\n");
-    EXPECT_EQ(onlyBad.err, "kelvaro-cli: line 1: \"18.49\": outside 18.5 \u2026 390.5 \u03A9\n"
-                           "kelvaro-cli: line 2: \"390.51\": outside 18.5 \u2026 390.5 \u03A9\n");
+    EXPECT_EQ(onlyBad.err,
+              "kelvaro-cli: line 1: \"18.49\": outside the range from 18.5 to 390.5 \u03A9\n"
+              "kelvaro-cli: line 2: \"390.51\": outside the range from 18.5 to 390.5 \u03A9\n");
 }
 
 TEST(CommandLine, ExitsWithTwoWhenItIsWrong) {
@@ -285,7 +289,7 @@ TEST(CommandLine, ExitsWithTwoWhenItIsWrong) {
 TEST(CommandLine, NamesTheRangeInTheUnitOfTheValue) {
     EXPECT_EQ(
         RunProgram({"table", "--unit", "K", "--from", "-200.1", "--to", "10", "--step", "1"}).err,
-        "--from: \u2212200.1 K lies outside 73.05 \u2026 1123.25 K\n"
+        "kelvaro-cli: --from: \"-200.1\": outside the range from 73.05 to below 1123.25 K\n"
         "Run with --help for more information.\n");
 }
 
@@ -331,6 +335,20 @@ TEST(Table, WritesAlignedTextWithTheClassToleranceAndValidity) {
                           "-200   18.52    1.30     0.56  none\n"
                           "-100   60.26    0.80     0.32  wire\n"
                           "   0  100.00    0.30     0.12  wire+film\n");
+    // At the temperature of a resistance, every digit of the tolerances is
+    // the exact value's: at 1 °C (the root is a decimal) exactly halfway,
+    // and at an irrational root, to 18 digits (checked against exact
+    // fractions).
+    EXPECT_EQ(RunProgram({"table", "--ohms", "--csv", "--class", "B", "--digits", "9", "--from",
+                          "100.39077225", "--to", "100.39077225", "--step", "1"})
+                  .out,
+              "R_ohm,T_C,tol_C,tol_ohm,valid\n"
+              "100.39077225,1.000000000,0.305000000,0.119167923,wire+film\n");
+    EXPECT_EQ(RunProgram({"table", "--ohms", "--csv", "--class", "A", "--digits", "18", "--type",
+                          "500", "--from", "196.1", "--to", "196.1", "--step", "1"})
+                  .out,
+              "R_ohm,T_C,tol_C,tol_ohm,valid\n196.1,-151.207294917273932977,"
+              "0.452414589834547866,0.943167029528457486,none\n");
 }
 
 TEST(Table, ReadsItsRangeInTheUnitOfItsColumn) {

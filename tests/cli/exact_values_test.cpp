@@ -175,6 +175,11 @@ TEST(EveryDigits, ExactResultsAndHalfwayCasesStayExact) {
                       iec.TemperatureDigits(D(r), std::string(t).find('5') == 2 ? 0 : 2)}))
             << t;
     }
+    // Past 5000 characters too: a resistance a hair above that of -0.5 °C
+    // lies above the halfway point, so its temperature rounds to 0.
+    const std::string aboveHalf =
+        iec.Resistance(D("-0.5")).Rounded(30) + std::string(6000, '0') + "1";
+    EXPECT_EQ(Results({"r2t", "--digits", "0", aboveHalf}), (std::vector<std::string>{"0"}));
 }
 
 TEST(EveryDigits, TablesInEveryUnitAndTheirTolerances) {

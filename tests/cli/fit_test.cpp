@@ -178,6 +178,9 @@ TEST(Fit, WritesTheCoefficientsAsOneCsvRow) {
     }
     EXPECT_EQ(Fit(comma, {"--csv", "--sep", ","}).out,
               "100,0000000;3,90830000000000e-03;-5,77500000000000e-07;0,00000000000000e+00\n");
+    // A small R0 keeps its significant digits.
+    EXPECT_EQ(Fit("0 0.25\n100 0.3462637\n200 0.43964\n", {"--csv"}).out,
+              "0.250000000,3.90829600000000e-03,-5.77480000000000e-07,0.00000000000000e+00\n");
 }
 
 TEST(Fit, ReadsTemperaturesInTheUnitAndSubtractsTheLeads) {
@@ -208,6 +211,10 @@ TEST(Fit, RefusesPointsThatCannotDetermineTheCurve) {
         {"outside the range", "0 100\n900 400\n200 175.856\n", "outside"},
         {"no platinum sensor", "0 -1\n100 -2\n200 -3\n", "R0 is not above 0"},
         {"a falling curve", "0 100\n100 90\n200 80\n", "does not rise"},
+        {"temperatures 1e-10 apart", "0 100\n1e-10 100.0000001\n2e-10 100.0000002\n",
+         "too close together"},
+        {"an R0 far below a sensor's", "0 1e-300\n100 1.385e-300\n200 1.75856e-300\n",
+         "R0 lies outside 1e-6"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -19,6 +19,7 @@
 #include "kelvaro/cli/textout.h"
 
 #include <iosfwd>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,28 @@ namespace kelvaro::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitBadInput = 1; // a value could not be converted, or output failed
 inline constexpr int kExitUsage = 2;    // a wrong command line
+
+// How a command fails as a whole: a wrong command line (kExitUsage), or a
+// run that cannot go on or cannot give its result (kExitBadInput: input
+// that cannot be read, output that cannot be written, points that fit no
+// curve). RunCli writes "kelvaro-cli: " and the message in one write and
+// exits with the status. A single bad value is no such failure: it is
+// reported on its own and the command goes on with the next.
+class TCommandError : public std::runtime_error {
+public:
+    TCommandError(int status, const std::string &message)
+        : std::runtime_error(message), status_(status) {}
+    int Status() const noexcept { return status_; }
+
+private:
+    int status_;
+};
+
+// A wrong command line; the message names the option and the reason.
+class TUsageError : public TCommandError {
+public:
+    explicit TUsageError(const std::string &message) : TCommandError(kExitUsage, message) {}
+};
 
 // The number separator of the user's locale. Numbers are never read or
 // written with a thousands separator, so the locale's is not asked for.

@@ -10,6 +10,7 @@
 // lies below 0 °C; otherwise it is 0.
 #pragma once
 
+#include "kelvaro/cli/commands.h"
 #include "kelvaro/cli/convert.h"
 #include "kelvaro/extended.h"
 #include "kelvaro/sensor.h"
@@ -19,7 +20,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace kelvaro::cli {
@@ -40,13 +40,18 @@ struct TFit {
     std::vector<Extended> residualCelsius;
 };
 
-// The least-squares curve through the points, or a message saying why the
-// points do not determine it: fewer points than unknowns, or fewer
+// The smallest R0 a fit gives; below it the points are not a sensor's.
+inline constexpr double kLowestFittedR0 = 1e-6;
+
+// The least-squares curve through the points. Throws TCommandError
+// (kExitBadInput, "no fit: " and the reason) where the points do not
+// determine it: fewer points than unknowns, or fewer
 // different temperatures than unknowns (all points at one temperature),
-// a fitted R0 that is not above 0, or a fitted curve that does not rise
+// temperatures too close together to tell the unknowns apart, a fitted R0
+// outside kLowestFittedR0 … kHighestR0, or a fitted curve that does not rise
 // over the points' temperatures.
 //   FitCurve({{0, 100}, {100, 138.5055}, {200, 175.856}}) -> R0 100, A 3.9083e-3, B -5.775e-7
-std::variant<TFit, std::string> FitCurve(std::span<const TCalibrationPoint> points);
+TFit FitCurve(std::span<const TCalibrationPoint> points);
 
 // The lowest and the highest temperature of the points (at least one).
 std::pair<Extended, Extended> PointRange(std::span<const TCalibrationPoint> points);

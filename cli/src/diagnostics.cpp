@@ -1,0 +1,96 @@
+#include "diagnostics.h"
+
+#include "kelvaro/cli/commands.h"
+#include "kelvaro/cli/lines.h"
+
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+
+namespace kelvaro::cli {
+
+std::string ReportText(Extended value, char separator) {
+    char text[kMaxNumberText];
+    std::string shown(text, WriteRounded(value, 6, separator, text));
+    if (shown.find(separator) != std::string::npos) {
+        shown.erase(shown.find_last_not_of('0') + 1);
+        if (shown.back() == separator) {
+            shown.pop_back();
+        }
+    }
+    if (shown.front() == '-') {
+        shown.replace(0, 1, "\u2212");
+    }
+    return shown;
+}
+
+std::string RangeText(Extended lowest, Extended highest, std::string_view unit, char separator) {
+    return ReportText(lowest, separator) + " \u2026 " + ReportText(highest, separator) + " " +
+           std::string(unit);
+}
+
+std::string TemperatureRangeText(TUnit unit, char separator) {
+    return "the range from " + ReportText(FromCelsius(unit, kLowestTemperature), separator) +
+           " to below " + ReportText(FromCelsius(unit, kHighestTemperature), separator) + " " +
+           std::string(UnitSymbol(unit));
+}
+
+namespace {
+
+// limit with at most 6 decimals, rounded up (a lower limit) or down.
+std::string InwardText(Extended limit, bool lower, char separator) {
+    const Extended scaled = limit * 1e6_x;
+    std::int64_t n = RoundToInt64(scaled);
+    if (lower && static_cast<Extended>(n) < scaled) {
+        ++n;
+    } else if (!lower && static_cast<Extended>(n) > scaled) {
+        --n;
+    }
+    return ReportText(static_cast<Extended>(n) / 1e6_x, separator);
+}
+
+} // namespace
+
+std::string ResistanceRangeText(Extended lowest, Extended highest, char separator) {
+    return "the range from " + InwardText(lowest, true, separator) + " to " +
+           InwardText(highest, false, separator) + " \u03A9";
+}
+
+void Diagnose(std::ostream &err, std::string_view message) {
+    std::string line;
+    line.reserve(kProgram.size() + 2 + message.size() + 1);
+    line.append(kProgram).append(": ").append(message).push_back('\n');
+    err.write(line.data(), static_cast<std::streamsize>(line.size()));
+    err.flush();
+}
+
+void Report(std::ostream &err, std::string_view where, std::size_t number, std::string_view text,
+            std::string_view problem) {
+    std::string message(where);
+    message.append(" ").append(std::to_string(number)).append(": \"");
+    message.append(ShownText(text)).append("\": ").append(problem);
+    Diagnose(err, message);
+}
+
+void RequireRead(const TLineReader &lines) {
+    if (!lines.Failed()) {
+        return;
+    }
+    std::string message = "cannot read the input";
+    if (lines.ErrorNumber() != 0) {
+        message.append(": ").append(std::strerror(lines.ErrorNumber()));
+    }
+    throw TCommandError{kExitBadInput, message};
+}
+
+void FinishOutput(TOutBuffer &out) {
+    if (!out.Flush()) {
+        std::string message = "cannot write the output";
+        if (out.ErrorNumber() != 0) {
+            message.append(": ").append(std::strerror(out.ErrorNumber()));
+        }
+        throw TCommandError{kExitBadInput, message};
+    }
+}
+
+} // namespace kelvaro::cli
