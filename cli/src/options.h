@@ -99,7 +99,6 @@ TSettings Settle(const TOptions &options, TSeparators system);
 // [lo, hi] (°C), or falls to 0 ohms or below there.
 void RequireRising(const TSettings &settings, Extended lo, Extended hi);
 
-
 // The exact temperature, in the settings' unit, at which the curve gives
 // resistance r (leads taken off), rounded half away from zero to a multiple
 // of 10^-digits. estimate is the extended result, within error of it.
