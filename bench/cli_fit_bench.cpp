@@ -37,7 +37,7 @@ void BM_Fit10000(benchmark::State &state) {
 BENCHMARK(BM_Fit10000)->Unit(benchmark::kMillisecond);
 
 void BM_DeviationFromIec(benchmark::State &state) {
-    const TFit fit = std::get<TFit>(FitCurve(Points()));
+    const TFit fit = FitCurve(Points());
     for (auto _ : state) {
         auto deviation = DeviationFromIec(fit.curve, -200, 850);
         benchmark::DoNotOptimize(deviation);
