@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <variant>
 #include <vector>
 
 namespace {
