@@ -46,6 +46,11 @@ protected:
         } else if (event->type() == QEvent::ShowToParent && !windowManager_ && !framed_) {
             framed_ = true;
             FollowDecoration();
+        } else if (event->type() == QEvent::WindowStateChange && windowManager_) {
+            // A frame set while the window was not in its normal state (a
+            // window manager that frames it on its way to the screen, before
+            // it counts as mapped) is followed once it is back there.
+            FollowFrame();
         }
         return false;
     }

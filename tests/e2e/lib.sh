@@ -244,6 +244,22 @@ expect_geometry() {
         fail "$what: the window's outer rectangle is $(window_geometry), expected $expected"
 }
 
+# Sets WINDOW to the program's visible window titled "Kelvaro", if there is
+# one. Its class as well as its title: a window manager that draws frames in
+# a program of its own (mutter since GNOME 44) titles each frame window as
+# the window inside, and that frame window holds invisible borders for
+# resizing around what the user sees.
+find_main_window() {
+    local id
+    for id in $(xdotool search --onlyvisible --name '^Kelvaro$' 2>/dev/null); do
+        if [[ $(xprop -id "$id" -notype WM_CLASS 2>/dev/null) == *'"kelvaro", "kelvaro"' ]]; then
+            WINDOW=$id
+            return 0
+        fi
+    done
+    return 1
+}
+
 # Starts the program as a user would, with the environment assignments
 # given (e.g. LC_ALL=de_DE.UTF-8), and waits for its window titled "Kelvaro".
 e2e_start() {
@@ -253,8 +269,7 @@ e2e_start() {
     env XDG_RUNTIME_DIR="$runtime" "$@" "${LAUNCHER[@]}" "$KELVARO" \
         >"$WORK/stdout" 2>"$WORK/stderr" &
     PID=$!
-    WINDOW=$(timeout "$PATIENCE" xdotool search --sync --onlyvisible --name '^Kelvaro$' \
-        2>/dev/null | head -n 1)
+    wait_for find_main_window
     [[ -n $WINDOW ]] || die "no visible window titled Kelvaro within $PATIENCE s"
 }
 

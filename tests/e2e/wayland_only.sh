@@ -16,9 +16,9 @@ env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DEBUG=client LC_ALL=C.UTF-8 \
 PID=$!
 
 # The first picture is the first buffer attached to a surface.
-wait_for grep -q 'wl_surface@[0-9]*\.attach(wl_buffer' "$log" ||
+wait_for grep -q 'wl_surface[@#][0-9]*\.attach(wl_buffer' "$log" ||
     die "no picture of the window within $PATIENCE s"
-shown=$(sed -n '/set_window_geometry/h; /wl_surface@[0-9]*\.attach(wl_buffer/{x; p; q}' "$log")
+shown=$(sed -n '/set_window_geometry/h; /wl_surface[@#][0-9]*\.attach(wl_buffer/{x; p; q}' "$log")
 [[ $shown == *"set_window_geometry(0, 0, 338, 330)" ]] ||
     fail "the first picture goes out with the window geometry \"${shown##*-> }\", expected 338 x 330"
 settled=$(grep 'set_window_geometry' "$log" | tail -n 1)

@@ -137,6 +137,21 @@ private slots:
         QCOMPARE(kept.window.geometry(), QRect(463, 82, 336, 305));
     }
 
+    // An estimate of no frame shows the window at once; the frame set while
+    // the window is not yet in its normal state is followed once it is.
+    void AFrameSetOnTheWayToTheScreenIsFollowed() {
+        KeptWindow kept(true);
+        kept.window.show();
+        kept.windowManager->SetExtents(QMargins());
+        QVERIFY(kept.OnScreen());
+        QCOMPARE(kept.window.geometry(), QRect(462, 62, 338, 330));
+        kept.window.setWindowState(Qt::WindowMinimized);
+        kept.windowManager->SetExtents(QMargins(0, 39, 0, 0));
+        QCOMPARE(kept.window.geometry(), QRect(462, 62, 338, 330));
+        kept.window.setWindowState(Qt::WindowNoState);
+        QCOMPARE(kept.window.geometry(), QRect(462, 101, 338, 291));
+    }
+
     // Without estimates the window shows at once. Once framed, it stays
     // where the user has put it when the frame changes (a theme switch), and
     // a maximised window is left to the window manager.
