@@ -15,20 +15,7 @@ runs=${3:-7}
 rows=1050001
 export LC_ALL=C
 
-# The best of `runs` wall-clock times, in nanoseconds.
-best_time() {
-    local best=0 start end elapsed
-    for ((i = 0; i < runs; ++i)); do
-        start=$(date +%s%N)
-        "$@" >/dev/null
-        end=$(date +%s%N)
-        elapsed=$((end - start))
-        if ((best == 0 || elapsed < best)); then
-            best=$elapsed
-        fi
-    done
-    echo "$best"
-}
+. "$(dirname "$0")/best_time.sh"
 
 lines=$("$cli" table --from -200 --to 850 --step 0.001 --csv | wc -l)
 if ((lines != rows + 1)); then

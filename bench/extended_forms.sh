@@ -17,19 +17,7 @@ export LC_ALL=C
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-best_time() {
-    local best=0 start end elapsed
-    for ((i = 0; i < runs; ++i)); do
-        start=$(date +%s%N)
-        "$@" >/dev/null
-        end=$(date +%s%N)
-        elapsed=$((end - start))
-        if ((best == 0 || elapsed < best)); then
-            best=$elapsed
-        fi
-    done
-    echo "$best"
-}
+. "$(dirname "$0")/best_time.sh"
 
 rate() { awk -v rows="$rows" -v ns="$1" 'BEGIN { printf "%.2f M rows/s", rows / ns * 1000 }'; }
 
