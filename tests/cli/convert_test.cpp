@@ -162,10 +162,10 @@ TEST(ShortDecimal, GivesTheGeneralReadersBitsOrLeavesTheText) {
     for (int i = 0; i < 300000; ++i) {
         const char separator = i % 2 == 0 ? '.' : ',';
         std::string text = i % 3 == 0 ? "-" : i % 7 == 0 ? "+" : "";
-        text += digits(random() % 21);
+        text += digits(static_cast<std::size_t>(random() % 21));
         if (random() % 4 != 0) {
             text += separator;
-            text += digits(random() % 21);
+            text += digits(static_cast<std::size_t>(random() % 21));
         }
         kelvaro::Extended value = 0;
         if (!kelvaro::ReadShortDecimal(text, separator, value)) {
