@@ -292,7 +292,9 @@ void EmitTable(const TTableRequest &request, std::vector<TRowWriter::TColumn> co
     for (std::int64_t i = 0; i < request.rowCount && !out.Failed(); ++i) {
         const std::int64_t n = request.first + request.direction * i * request.stride;
         rows.Field({scratch, WriteScaled(n, decimals, separator, scratch)});
-        const TRational exactGrid(TBigInt(n), gridScale);
+        // The row's exact value, formed only where the extended values leave
+        // a digit open.
+        const auto exactGrid = [&] { return TRational(TBigInt(n), gridScale); };
         Extended t;
         if (request.ohms) {
             const Extended r = grid.Value(n) - settings.lead;
@@ -303,7 +305,7 @@ void EmitTable(const TTableRequest &request, std::vector<TRowWriter::TColumn> co
                 t = Temperature(settings.curve, r);
                 const Extended shown = FromCelsius(settings.unit, t);
                 rows.Field(resultText.Of(shown, temperatureError, [&] {
-                    return RoundedTemperature(settings, exactGrid - settings.exactLead, shown,
+                    return RoundedTemperature(settings, exactGrid() - settings.exactLead, shown,
                                               temperatureError, digits);
                 }));
             }
@@ -315,7 +317,7 @@ void EmitTable(const TTableRequest &request, std::vector<TRowWriter::TColumn> co
                 rows.Field(resultText.Of(
                     Resistance(settings.curve, t) + settings.lead, resistanceError, [&] {
                         return RoundedScaled(
-                            settings.exactCurve.Resistance(ToCelsius(settings.unit, exactGrid)) +
+                            settings.exactCurve.Resistance(ToCelsius(settings.unit, exactGrid())) +
                                 settings.exactLead,
                             digits);
                     }));
@@ -331,7 +333,7 @@ void EmitTable(const TTableRequest &request, std::vector<TRowWriter::TColumn> co
                 // At a computed temperature, which is exact only as the root
                 // of the equation: the extended values where they decide
                 // the digits, else the exact root narrowed until they are.
-                TTemperatureRoot root(settings, exactGrid - settings.exactLead, t, celsiusError);
+                TTemperatureRoot root(settings, exactGrid() - settings.exactLead, t, celsiusError);
                 const Extended tError = celsiusError * slopes.unitX + tolerance * 0x1p-40_x;
                 const Extended ohmError = celsiusError * slopes.ohmsX + toleranceOhms * 0x1p-40_x;
                 rows.Field(toleranceText.Of(tolerance, tError, [&] {
@@ -345,15 +347,16 @@ void EmitTable(const TTableRequest &request, std::vector<TRowWriter::TColumn> co
                     });
                 }));
             } else {
-                const TRational celsius = ToCelsius(settings.unit, exactGrid);
+                const auto celsius = [&] { return ToCelsius(settings.unit, exactGrid()); };
                 const Extended error = tolerance * 0x1p-40_x;
                 const Extended ohmError =
                     resistanceError * ToleranceCelsius(*cls, t) + toleranceOhms * 0x1p-40_x;
                 rows.Field(toleranceText.Of(tolerance, error, [&] {
-                    return RoundedScaled(ExactToleranceCelsius(*cls, celsius) * perKelvin, digits);
+                    return RoundedScaled(ExactToleranceCelsius(*cls, celsius()) * perKelvin,
+                                         digits);
                 }));
                 rows.Field(toleranceOhmText.Of(toleranceOhms, ohmError, [&] {
-                    return RoundedScaled(ExactToleranceOhms(*cls, celsius, settings.exactCurve),
+                    return RoundedScaled(ExactToleranceOhms(*cls, celsius(), settings.exactCurve),
                                          digits);
                 }));
             }

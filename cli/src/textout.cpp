@@ -168,11 +168,8 @@ std::string_view TResultText::Window(Extended value) {
     return text_;
 }
 
-bool TResultText::Decided(Extended value, Extended error, std::int64_t &n) const noexcept {
-    const Extended scale = scale_;
-    const Extended scaled = Abs(value) * scale;
-    // The product's own rounding, and the error in units of the last digit.
-    const Extended uncertainty = error * scale + scaled * 0x1p-60_x;
+bool TResultText::DecideAnew(Extended scaled, Extended uncertainty, bool negative,
+                             std::int64_t &n) noexcept {
     if (!(scaled + uncertainty < 0x1p62_x)) { // NaN too
         return false;
     }
@@ -181,7 +178,9 @@ bool TResultText::Decided(Extended value, Extended error, std::int64_t &n) const
     if (!(Abs(rest) + uncertainty < Extended{0.5})) {
         return false;
     }
-    n = value < 0 ? -k : k;
+    decidedMagnitude_ = k;
+    decidedMagnitudeX_ = static_cast<Extended>(k);
+    n = negative ? -k : k;
     return true;
 }
 

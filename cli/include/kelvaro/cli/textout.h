@@ -155,10 +155,17 @@ public:
     // the exact one. Where the two could round differently, exact() gives
     // the exact result's rounded multiple of 10^-digits (a TBigInt), so
     // every digit written is the exact value's.
+    // The digits of the last decided result are kept, since a fine table
+    // rounds many rows to the same result.
     template <typename Exact> std::string_view Of(Extended value, Extended error, Exact &&exact) {
         std::int64_t n = 0;
         if (Decided(value, error, n)) {
-            return {buffer_, WriteScaled(n, digits_, format_.decimalSeparator, buffer_)};
+            if (!decidedKnown_ || n != decidedN_) {
+                decidedN_ = n;
+                decidedKnown_ = true;
+                decidedLength_ = WriteScaled(n, digits_, format_.decimalSeparator, decided_);
+            }
+            return {decided_, decidedLength_};
         }
         text_ = ScaledText(exact(), digits_, format_.decimalSeparator);
         return text_;
@@ -174,8 +181,22 @@ public:
 
 private:
     // value · 10^digits rounded half away from zero, when every value within
-    // error of it rounds the same.
-    bool Decided(Extended value, Extended error, std::int64_t &n) const noexcept;
+    // error of it rounds the same. The last result's magnitude is tried
+    // first: within 1/2 of it, the scaled value lies between half and twice
+    // it (or it is 0), so their difference is exact and that magnitude is
+    // the nearest integer, as rounding would find.
+    bool Decided(Extended value, Extended error, std::int64_t &n) noexcept {
+        const Extended scaled = Abs(value) * scale_;
+        // The product's own rounding, and the error in units of the last digit.
+        const Extended uncertainty = error * scale_ + scaled * 0x1p-60_x;
+        if (Abs(scaled - decidedMagnitudeX_) + uncertainty < Extended{0.5} &&
+            scaled + uncertainty < 0x1p62_x) {
+            n = value < 0 ? -decidedMagnitude_ : decidedMagnitude_;
+            return true;
+        }
+        return DecideAnew(scaled, uncertainty, value < 0, n);
+    }
+    bool DecideAnew(Extended scaled, Extended uncertainty, bool negative, std::int64_t &n) noexcept;
 
     int digits_;
     Extended scale_; // 10^digits
@@ -184,6 +205,13 @@ private:
     double windowValue_ = 0.0;
     bool windowKnown_ = false;
     char buffer_[kMaxNumberText];
+    // The last decided result, its magnitude and its text.
+    std::int64_t decidedN_ = 0;
+    std::int64_t decidedMagnitude_ = 0;
+    Extended decidedMagnitudeX_ = 0;
+    bool decidedKnown_ = false;
+    std::size_t decidedLength_ = 0;
+    char decided_[kMaxNumberText];
 };
 
 // Lays rows out either as CSV (fields joined by the field separator) or as
