@@ -17,19 +17,31 @@ expect_title() {
     done
 }
 
+# True while window `box` of process `pid` shows.
+box_shows() {
+    xdotool search --onlyvisible --pid "$1" 2>/dev/null | grep -qx "$2"
+}
+
 # Waits for a box of process `pid` (a visible window other than the
 # program's, found by its process rather than its title), checks its title
-# and closes it with Enter.
+# and closes it with Enter. A box may show a while before it takes keys (a
+# program run by an emulator), so Enter is pressed again, each time the box
+# is still there a second later.
 expect_box() {
-    local what=$1 pid=$2 title=$3 box
+    local what=$1 pid=$2 title=$3 box i
     box=$(other_window --pid "$pid")
     if [[ -z $box ]]; then
         fail "no $what"
         return 1
     fi
     expect_title "$what" "$box" "$title"
-    xdotool windowfocus --sync "$box"
-    key Return
+    for ((i = 0; i < PATIENCE; ++i)); do
+        box_shows "$pid" "$box" || return 0
+        xdotool windowfocus --sync "$box" 2>/dev/null && key Return
+        PATIENCE=1 wait_for eval '! box_shows "$pid" "$box"' && return 0
+    done
+    fail "the $what stays open after Enter"
+    return 1
 }
 
 e2e_start LC_ALL=C.UTF-8
@@ -47,7 +59,8 @@ WINDOW=
 box_errors=$(mktemp)
 "$SHOW_BOX" >/dev/null 2>"$box_errors" &
 box_pid=$!
-if ! expect_box "Anwendungsfehler box" "$box_pid" Anwendungsfehler; then
+if ! expect_box "Anwendungsfehler box" "$box_pid" Anwendungsfehler ||
+    ! wait_for eval '! kill -0 "$box_pid" 2>/dev/null'; then
     kill "$box_pid" 2>/dev/null
     sed 's/^/show_box: /' "$box_errors" >&2
 fi

@@ -51,9 +51,11 @@ if [[ -z ${KELVARO_E2E_SCREEN:-} ]]; then
     session=()
     [[ $WM == xfwm4 ]] && session=(dbus-run-session --)
     # -a picks a free display from a random start, so that tests that run
-    # at the same time on this machine rarely try the same number.
+    # at the same time on this machine rarely try the same number. The
+    # server does not reset when its last client leaves, which would refuse
+    # a program that connects just then (the next program of a test).
     exec xvfb-run -a -n $((100 + RANDOM % 800)) \
-        -s "-screen 0 ${SCREEN_SIZE}x24 -dpi 96 -nolisten tcp" "${session[@]}" "$0" "$@"
+        -s "-screen 0 ${SCREEN_SIZE}x24 -dpi 96 -nolisten tcp -noreset" "${session[@]}" "$0" "$@"
 fi
 
 set -uo pipefail
