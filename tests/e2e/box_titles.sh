@@ -23,25 +23,22 @@ box_shows() {
 }
 
 # Waits for a box of process `pid` (a visible window other than the
-# program's, found by its process rather than its title), checks its title
-# and closes it with Enter. A box may show a while before it takes keys (a
-# program run by an emulator), so Enter is pressed again, each time the box
-# is still there a second later.
+# program's, found by its process rather than its title), checks its title,
+# closes it with Enter and waits until it is gone.
 expect_box() {
-    local what=$1 pid=$2 title=$3 box i
+    local what=$1 pid=$2 title=$3 box
     box=$(other_window --pid "$pid")
     if [[ -z $box ]]; then
         fail "no $what"
         return 1
     fi
     expect_title "$what" "$box" "$title"
-    for ((i = 0; i < PATIENCE; ++i)); do
-        box_shows "$pid" "$box" || return 0
-        xdotool windowfocus --sync "$box" 2>/dev/null && key Return
-        PATIENCE=1 wait_for eval '! box_shows "$pid" "$box"' && return 0
-    done
-    fail "the $what stays open after Enter"
-    return 1
+    xdotool windowfocus --sync "$box"
+    key Return
+    if ! wait_for eval '! box_shows "$pid" "$box"'; then
+        fail "the $what stays open after Enter"
+        return 1
+    fi
 }
 
 e2e_start LC_ALL=C.UTF-8
