@@ -160,9 +160,8 @@ public:
     template <typename Exact> std::string_view Of(Extended value, Extended error, Exact &&exact) {
         std::int64_t n = 0;
         if (Decided(value, error, n)) {
-            if (!decidedKnown_ || n != decidedN_) {
+            if (decidedLength_ == 0 || n != decidedN_) {
                 decidedN_ = n;
-                decidedKnown_ = true;
                 decidedLength_ = WriteScaled(n, digits_, format_.decimalSeparator, decided_);
             }
             return {decided_, decidedLength_};
@@ -205,11 +204,12 @@ private:
     double windowValue_ = 0.0;
     bool windowKnown_ = false;
     char buffer_[kMaxNumberText];
-    // The last decided result, its magnitude and its text.
+    // The last decided result and its text (none while the length is 0),
+    // and the magnitude that Decided tries first, as an integer and as an
+    // extended value.
     std::int64_t decidedN_ = 0;
     std::int64_t decidedMagnitude_ = 0;
     Extended decidedMagnitudeX_ = 0;
-    bool decidedKnown_ = false;
     std::size_t decidedLength_ = 0;
     char decided_[kMaxNumberText];
 };
