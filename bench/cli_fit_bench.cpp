@@ -1,6 +1,6 @@
 // kelvaro-cli fit: the least-squares fit of 10,000 calibration points from
-// -200 to 850 °C (with C), and the comparison with the IEC 60751 curve that
-// the command writes after it.
+// -200 to 850 °C (with C), and the judgement against the IEC 60751 classes
+// that the command writes after it.
 #include "kelvaro/cli/fit.h"
 
 #include <benchmark/benchmark.h>
@@ -35,14 +35,15 @@ void BM_Fit10000(benchmark::State &state) {
 }
 BENCHMARK(BM_Fit10000)->Unit(benchmark::kMillisecond);
 
-void BM_DeviationFromIec(benchmark::State &state) {
-    const TFit fit = FitCurve(Points());
+void BM_Judge(benchmark::State &state) {
+    const std::vector<TCalibrationPoint> points = Points();
+    const TFit fit = FitCurve(points);
     for (auto _ : state) {
-        auto deviation = DeviationFromIec(fit.curve, -200, 850);
-        benchmark::DoNotOptimize(deviation);
+        auto conformity = Judge(fit.curve, -200, 850, points, &fit, {});
+        benchmark::DoNotOptimize(conformity);
     }
 }
-BENCHMARK(BM_DeviationFromIec)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Judge)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "kelvaro/cli/fit.h"
 
+#include "statistics.h"
+
 #include "kelvaro/curve.h"
 
 #include <Eigen/Dense>
@@ -17,6 +19,7 @@ inline SoftExtended sqrt(SoftExtended x) noexcept {
 #endif
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <set>
 
@@ -30,64 +33,260 @@ using TVector = Eigen::Matrix<Extended, Eigen::Dynamic, 1>;
 // The columns are scaled to u = t / 100 so that each is of order 1 over the
 // conversion's range and the rank decision compares like with like.
 constexpr Extended kScale = 100.0_x;
+// The factor of each unknown over its coefficient times R0: 1, 100, 100²,
+// 100⁴.
+constexpr Extended kTermScale[] = {1.0_x, 100.0_x, 10000.0_x, 100000000.0_x};
 
 // Samples of the deviation from IEC 60751 over the points' range, besides
 // the points' own temperatures.
 constexpr int kDeviationSamples = 4000;
 
+// The extended arithmetic's unit roundoff, and the factor by which the QR
+// solution's error may exceed it times the data's size over the unknown's
+// sensitivity (a bound with room for the few hundred operations per
+// element, not an estimate).
+constexpr Extended kRoundoff = 0x1p-64_x;
+constexpr Extended kErrorFactor = 64.0_x;
+// The largest relative error of a written coefficient that the fit
+// accepts: its 15 significant digits then hold at least 10 right.
+constexpr Extended kLargestRelativeError = 1e-10_x;
+
+// C is fitted when its standard uncertainty is at most this share of IEC
+// 60751's |C|.
+constexpr Extended kCDetermined = 0.5_x;
+
 TCommandError NoFit(const std::string &reason) {
     return TCommandError{kExitBadInput, "no fit: " + reason};
+}
+
+std::string Shortest(Extended value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(value));
+    return {text, result.ptr};
 }
 
 std::string Plural(std::size_t n, const char *one, const char *many) {
     return std::to_string(n) + ' ' + (n == 1 ? one : many);
 }
 
+// The design's row at t for the unknowns R0, R0·A·100, R0·B·100², and
+// R0·C·100⁴ when C is fitted; with C fixed at IEC 60751's, its term joins
+// R0's column.
+std::array<Extended, 4> DesignRow(Extended t, bool withC) {
+    const Extended u = t / kScale;
+    const Extended cTerm = u < 0.0_x ? (u - 1.0_x) * u * u * u : 0.0_x;
+    if (withC) {
+        return {1.0_x, u, u * u, cTerm};
+    }
+    return {1.0_x + kIec60751.c * kTermScale[3] * cTerm, u, u * u, 0.0_x};
+}
+
+// One least-squares solution: the unknowns, (XᵀWX)⁻¹ and the weighted
+// data's norm.
+struct TSolution {
+    Eigen::Index unknowns = 0;
+    TVector x;
+    TMatrix inverse; // (XᵀWX)⁻¹
+    Extended dataNorm = 0.0_x;
+    bool fullRank = false;
+};
+
+// weights[i] scales point i's row: 1 / its standard uncertainty, or 1.
+TSolution Solve(std::span<const TCalibrationPoint> points, bool withC,
+                const std::vector<Extended> &weights) {
+    TSolution s;
+    s.unknowns = withC ? 4 : 3;
+    const auto rows = static_cast<Eigen::Index>(points.size());
+    TMatrix design(rows, s.unknowns);
+    TVector resistance(rows);
+    for (Eigen::Index i = 0; i < rows; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        const auto row = DesignRow(points[index].t, withC);
+        for (Eigen::Index j = 0; j < s.unknowns; ++j) {
+            design(i, j) = row[static_cast<std::size_t>(j)] * weights[index];
+        }
+        resistance(i) = points[index].r * weights[index];
+    }
+    Eigen::ColPivHouseholderQR<TMatrix> qr(design);
+    qr.setThreshold(1e-15_x);
+    s.fullRank = qr.rank() == s.unknowns;
+    if (!s.fullRank) {
+        return s;
+    }
+    s.x = qr.solve(resistance);
+    s.dataNorm = resistance.norm();
+    // (XᵀWX)⁻¹ = P R⁻¹ R⁻ᵀ Pᵀ.
+    const TMatrix r =
+        qr.matrixR().topLeftCorner(s.unknowns, s.unknowns).template triangularView<Eigen::Upper>();
+    const TMatrix rInverse =
+        r.template triangularView<Eigen::Upper>().solve(TMatrix::Identity(s.unknowns, s.unknowns));
+    const TMatrix unpermuted = rInverse * rInverse.transpose();
+    s.inverse = qr.colsPermutation() * unpermuted * qr.colsPermutation().transpose();
+    return s;
+}
+
+TCurve CurveOf(const TVector &x, bool withC) {
+    TCurve curve;
+    curve.r0 = x(0);
+    curve.k.a = x(1) / (x(0) * kTermScale[1]);
+    curve.k.b = x(2) / (x(0) * kTermScale[2]);
+    curve.k.c = withC ? x(3) / (x(0) * kTermScale[3]) : kIec60751.c;
+    return curve;
+}
+
+std::vector<Extended> Ones(std::size_t n) {
+    return std::vector<Extended>(n, 1.0_x);
+}
+
+// 1 / each point's combined standard uncertainty at the curve's slope;
+// sigma(point) gives what stands for its uncertainty.
+template <typename Sigma>
+std::vector<Extended> Weights(std::span<const TCalibrationPoint> points, const TCurve &curve,
+                              Sigma sigma) {
+    std::vector<Extended> weights;
+    for (const TCalibrationPoint &p : points) {
+        weights.push_back(1.0_x / sigma(p, Slope(curve, p.t)));
+    }
+    return weights;
+}
+
+// The solution weighted by the points' stated uncertainties, at the slope
+// of the curve it gives (a few rounds from the unweighted curve's slope:
+// each changes the weights by the slope's change, parts per million).
+TSolution SolveStated(std::span<const TCalibrationPoint> points, bool withC) {
+    TSolution s = Solve(points, withC, Ones(points.size()));
+    for (int round = 0; round < 20 && s.fullRank; ++round) {
+        const TVector before = s.x;
+        s = Solve(points, withC, Weights(points, CurveOf(s.x, withC), PointUncertaintyOhms));
+        if (s.fullRank &&
+            (s.x - before).cwiseAbs().maxCoeff() <= 1e-18_x * s.x.cwiseAbs().maxCoeff()) {
+            break;
+        }
+    }
+    return s;
+}
+
+Extended SumOfSquares(std::span<const TCalibrationPoint> points, const TSolution &s, bool withC,
+                      const std::vector<Extended> &weights) {
+    Extended sum = 0.0_x;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto row = DesignRow(points[i].t, withC);
+        Extended fitted = 0.0_x;
+        for (Eigen::Index j = 0; j < s.unknowns; ++j) {
+            fitted += row[static_cast<std::size_t>(j)] * s.x(j);
+        }
+        const Extended residual = (points[i].r - fitted) * weights[i];
+        sum += residual * residual;
+    }
+    return sum;
+}
+
+// Whether the points below 0 °C determine C (see fit.h).
+bool DeterminesC(std::span<const TCalibrationPoint> points, bool stated) {
+    const TSolution trial =
+        stated ? SolveStated(points, true) : Solve(points, true, Ones(points.size()));
+    if (!trial.fullRank || !(trial.x(0) > 0.0_x)) {
+        return false;
+    }
+    // The standard uncertainty of R0·C·100⁴ over R0 and 100⁴ is that of C.
+    const Extended perC = trial.x(0) * kTermScale[3];
+    const Extended limit = kCDetermined * Abs(kIec60751.c);
+    if (stated) {
+        return Sqrt(trial.inverse(3, 3)) / perC <= limit;
+    }
+    Extended variance = 0.0_x;
+    const bool rounded = std::all_of(points.begin(), points.end(),
+                                     [](const TCalibrationPoint &p) { return p.rounding > 0.0_x; });
+    if (rounded) {
+        const TCurve curve = CurveOf(trial.x, true);
+        const TSolution noise =
+            Solve(points, true, Weights(points, curve, [](const TCalibrationPoint &p, Extended) {
+                      return p.rounding;
+                  }));
+        variance = noise.fullRank ? noise.inverse(3, 3) : variance;
+    }
+    const std::size_t spare = points.size() - 4;
+    if (spare > 0) {
+        const Extended s2 =
+            SumOfSquares(points, trial, true, Ones(points.size())) / static_cast<Extended>(spare);
+        variance = std::max(variance, s2 * trial.inverse(3, 3));
+    }
+    if (!rounded && spare == 0) {
+        return true; // nothing tells the points' noise: exact points determine C
+    }
+    return Sqrt(variance) / perC <= limit;
+}
+
 } // namespace
 
+bool UncertaintiesStated(std::span<const TCalibrationPoint> points) noexcept {
+    return std::any_of(points.begin(), points.end(),
+                       [](const TCalibrationPoint &p) { return p.uT > 0.0_x || p.uR > 0.0_x; });
+}
+
+Extended PointUncertaintyOhms(const TCalibrationPoint &point, Extended slope) noexcept {
+    const Extended fromT = slope * point.uT;
+    return Sqrt(point.uR * point.uR + fromT * fromT);
+}
+
 TFit FitCurve(std::span<const TCalibrationPoint> points) {
-    const bool withC = std::any_of(points.begin(), points.end(),
+    const bool below = std::any_of(points.begin(), points.end(),
                                    [](const TCalibrationPoint &p) { return p.t < 0.0_x; });
-    const std::size_t unknowns = withC ? 4 : 3;
-    const char *names = withC ? "R0, A, B and C" : "R0, A and B";
-    if (points.size() < unknowns) {
-        throw NoFit(Plural(points.size(), "point", "points") + " cannot determine the " +
-                    std::to_string(unknowns) + " unknowns " + names + "; give at least " +
-                    std::to_string(unknowns) + " at different temperatures");
-    }
     std::set<Extended> temperatures;
     for (const TCalibrationPoint &p : points) {
         temperatures.insert(p.t);
     }
-
-    const auto rows = static_cast<Eigen::Index>(points.size());
-    TMatrix design(rows, static_cast<Eigen::Index>(unknowns));
-    TVector resistance(rows);
-    for (Eigen::Index i = 0; i < rows; ++i) {
-        const Extended u = points[static_cast<std::size_t>(i)].t / kScale;
-        design(i, 0) = 1.0_x;
-        design(i, 1) = u;
-        design(i, 2) = u * u;
-        if (withC) {
-            design(i, 3) = u < 0.0_x ? (u - 1.0_x) * u * u * u : 0.0_x;
-        }
-        resistance(i) = points[static_cast<std::size_t>(i)].r;
+    if (points.size() < 3) {
+        throw NoFit(Plural(points.size(), "point", "points") +
+                    " cannot determine the 3 unknowns R0, A and B; give at least 3 at different "
+                    "temperatures");
     }
-    Eigen::ColPivHouseholderQR<TMatrix> qr(design);
-    qr.setThreshold(1e-15_x);
-    if (temperatures.size() < unknowns) {
-        throw NoFit("the points leave " + std::string(names) + " undetermined: they lie at " +
+    if (temperatures.size() < 3) {
+        throw NoFit("the points leave R0, A and B undetermined: they lie at " +
                     Plural(temperatures.size(), "temperature", "different temperatures") +
-                    (withC ? " (C needs 4, one of them below 0 \u00B0C)" : " (3 are needed)"));
+                    " (3 are needed)");
     }
-    if (qr.rank() < static_cast<Eigen::Index>(unknowns)) {
-        throw NoFit("the points' temperatures lie too close together to determine " +
-                    std::string(names) +
-                    " (their equations are singular in the arithmetic's precision); spread them "
-                    "over the range to be used");
+    const bool stated = UncertaintiesStated(points);
+    if (stated) {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (!(points[i].uT > 0.0_x || points[i].uR > 0.0_x)) {
+                throw NoFit("point " + std::to_string(i + 1) +
+                            " has no uncertainty while others have: give every point its "
+                            "uncertainty, or --u-temp or --u-ohm for all");
+            }
+        }
     }
-    const TVector x = qr.solve(resistance);
-    const Extended r0 = x(0);
+    const bool withC = below && temperatures.size() >= 4 && DeterminesC(points, stated);
+    const char *names = withC ? "R0, A, B and C" : "R0, A and B";
+    const auto [lo, hi] = PointRange(points);
+
+    TSolution s = stated ? SolveStated(points, withC) : Solve(points, withC, Ones(points.size()));
+    const auto tooClose = [&] {
+        return NoFit("the points' temperatures lie too close together to determine " +
+                     std::string(names) + " (from " + Shortest(lo) + " to " + Shortest(hi) +
+                     " \u00B0C): spread them over the range the sensor will be used in");
+    };
+    if (!s.fullRank) {
+        throw tooClose();
+    }
+    // A coefficient within the arithmetic's error of 0 is 0; one the
+    // arithmetic cannot give to its written digits means the points are
+    // nearly singular.
+    // A coefficient's size is judged against its own or, for one near 0,
+    // against the size IEC 60751's gives it.
+    const Extended iec[] = {1.0_x, kIec60751.a, kIec60751.b, kIec60751.c};
+    for (Eigen::Index j = 1; j < s.unknowns; ++j) {
+        const auto index = static_cast<std::size_t>(j);
+        const Extended error = kErrorFactor * kRoundoff * s.dataNorm * Sqrt(s.inverse(j, j));
+        const Extended typical = Abs(s.x(0) * iec[index] * kTermScale[index]);
+        if (error > kLargestRelativeError * std::max(Abs(s.x(j)), typical)) {
+            throw tooClose();
+        }
+        if (Abs(s.x(j)) <= error) {
+            s.x(j) = 0.0_x;
+        }
+    }
+    const Extended r0 = s.x(0);
     if (!(r0 > 0.0_x)) {
         throw NoFit(
             "the fitted R0 is not above 0 ohms: the points are not those of a platinum sensor");
@@ -98,14 +297,9 @@ TFit FitCurve(std::span<const TCalibrationPoint> points) {
                     "sensor");
     }
     TFit fit;
-    fit.curve.r0 = r0;
-    fit.curve.k.a = x(1) / (r0 * kScale);
-    fit.curve.k.b = x(2) / (r0 * kScale * kScale);
-    fit.curve.k.c = withC ? x(3) / (r0 * kScale * kScale * kScale * kScale) : 0.0_x;
-    const auto [lowest, highest] = std::minmax_element(
-        points.begin(), points.end(),
-        [](const TCalibrationPoint &p, const TCalibrationPoint &q) { return p.t < q.t; });
-    if (!RisesOver(fit.curve.k, lowest->t, highest->t)) {
+    fit.cFitted = withC;
+    fit.curve = CurveOf(s.x, withC);
+    if (!RisesOver(fit.curve.k, lo, hi)) {
         throw NoFit("the fitted curve does not rise over the points' temperatures: the points "
                     "are not those of a platinum sensor");
     }
@@ -114,7 +308,62 @@ TFit FitCurve(std::span<const TCalibrationPoint> points) {
         fit.residualOhms.push_back(ohms);
         fit.residualCelsius.push_back(ohms / Slope(fit.curve, p.t));
     }
+
+    TFitUncertainty &u = fit.uncertainty;
+    u.stated = stated;
+    u.dof = static_cast<int>(points.size()) - static_cast<int>(s.unknowns);
+    u.available = stated || u.dof > 0;
+    if (u.dof > 0) {
+        u.chiSquareLimit = ChiSquareQuantile(u.dof, 0.95);
+    }
+    if (!u.available) {
+        return fit;
+    }
+    TMatrix terms = s.inverse;
+    if (stated) {
+        u.chiSquare =
+            SumOfSquares(points, s, withC, Weights(points, fit.curve, PointUncertaintyOhms));
+        u.k = 2.0_x;
+    } else {
+        const Extended s2 =
+            SumOfSquares(points, s, withC, Ones(points.size())) / static_cast<Extended>(u.dof);
+        terms *= s2;
+        u.k = static_cast<Extended>(StudentQuantile(u.dof, kCoverage));
+    }
+    // The coefficients' covariance through the Jacobian of R0, A, B, C =
+    // x0, x1 / (100·x0), x2 / (100²·x0), x3 / (100⁴·x0).
+    TMatrix jacobian = TMatrix::Zero(4, s.unknowns);
+    jacobian(0, 0) = 1.0_x;
+    for (Eigen::Index j = 1; j < s.unknowns; ++j) {
+        const Extended scale = kTermScale[static_cast<std::size_t>(j)];
+        jacobian(j, 0) = -s.x(j) / (scale * r0 * r0);
+        jacobian(j, j) = 1.0_x / (scale * r0);
+    }
+    const TMatrix covariance = jacobian * terms * jacobian.transpose();
+    for (std::size_t i = 0; i < 4; ++i) {
+        for (std::size_t j = 0; j < 4; ++j) {
+            const auto ei = static_cast<Eigen::Index>(i);
+            const auto ej = static_cast<Eigen::Index>(j);
+            u.covariance[i][j] = covariance(ei, ej);
+            u.terms[i][j] = ei < s.unknowns && ej < s.unknowns ? terms(ei, ej) : 0.0_x;
+        }
+    }
     return fit;
+}
+
+Extended CurveUncertainty(const TFit &fit, Extended t) {
+    const TFitUncertainty &u = fit.uncertainty;
+    if (!u.available) {
+        return 0.0_x;
+    }
+    const auto row = DesignRow(t, fit.cFitted);
+    Extended variance = 0.0_x;
+    for (std::size_t i = 0; i < 4; ++i) {
+        for (std::size_t j = 0; j < 4; ++j) {
+            variance += row[i] * u.terms[i][j] * row[j];
+        }
+    }
+    return u.k * Sqrt(std::max(variance, 0.0_x)) / Slope(fit.curve, t);
 }
 
 std::pair<Extended, Extended> PointRange(std::span<const TCalibrationPoint> points) {
@@ -135,30 +384,176 @@ Extended IecTemperature(Extended r0, Extended r) {
     return TemperatureForRatio(r / r0, kIec60751, kLowest, kHighest);
 }
 
-TDeviation DeviationFromIec(const TCurve &curve, Extended lo, Extended hi) {
-    const auto deviation = [&](Extended t) {
-        return IecTemperature(curve.r0, Resistance(curve, t)) - t;
+std::string_view ElementName(TElement element) noexcept {
+    return element == TElement::Film ? "film" : "wire-wound";
+}
+
+std::pair<double, double> ValidityRange(const TToleranceClass &cls, TElement element) noexcept {
+    return element == TElement::Film ? std::pair{cls.filmLowest, cls.filmHighest}
+                                     : std::pair{cls.wireLowest, cls.wireHighest};
+}
+
+namespace {
+
+// A place where the deviation is judged: its temperature, deviation and
+// expanded uncertainty, and the point it is (or none).
+struct TPlace {
+    Extended t;
+    Extended deviation;
+    Extended u;
+    std::optional<std::size_t> point;
+};
+
+// The class's verdict over the places: the worst excess of |deviation| − U
+// over the tolerance decides "not met", the worst of |deviation| + U
+// "undecided".
+void JudgeClass(TClassVerdict &verdict, const std::vector<TPlace> &places) {
+    using TState = TClassVerdict::TState;
+    std::optional<Extended> worstOut;
+    std::optional<Extended> worstDoubt;
+    const TPlace *out = nullptr;
+    const TPlace *doubt = nullptr;
+    for (const TPlace &place : places) {
+        const Extended tolerance = ToleranceCelsius(verdict.cls, place.t);
+        const Extended lower = Abs(place.deviation) - place.u - tolerance;
+        const Extended upper = Abs(place.deviation) + place.u - tolerance;
+        if (lower > 0.0_x && (!worstOut || lower > *worstOut)) {
+            worstOut = lower;
+            out = &place;
+        }
+        if (upper > 0.0_x && (!worstDoubt || upper > *worstDoubt)) {
+            worstDoubt = upper;
+            doubt = &place;
+        }
+    }
+    const TPlace *decisive = out != nullptr ? out : doubt;
+    verdict.state = out != nullptr     ? TState::NotMet
+                    : doubt != nullptr ? TState::Undecided
+                                       : TState::Met;
+    if (decisive != nullptr) {
+        verdict.where =
+            decisive->point ? TClassVerdict::TWhere::Point : TClassVerdict::TWhere::Curve;
+        verdict.point = decisive->point.value_or(0);
+        verdict.at = decisive->t;
+        verdict.deviation = decisive->deviation;
+        verdict.u = decisive->u;
+        verdict.tolerance = ToleranceCelsius(verdict.cls, decisive->t);
+    }
+}
+
+// Golden-section refinement of the largest of f between a and b.
+template <typename F> Extended LargestNear(F f, Extended a, Extended b) {
+    const Extended ratio = 0.6180339887498948482_x;
+    Extended x1 = b - ratio * (b - a);
+    Extended x2 = a + ratio * (b - a);
+    Extended f1 = f(x1);
+    Extended f2 = f(x2);
+    for (int i = 0; i < 60; ++i) {
+        if (f1 < f2) {
+            a = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = a + ratio * (b - a);
+            f2 = f(x2);
+        } else {
+            b = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = b - ratio * (b - a);
+            f1 = f(x1);
+        }
+    }
+    return f1 < f2 ? x2 : x1;
+}
+
+} // namespace
+
+TConformity Judge(const TCurve &curve, Extended lo, Extended hi,
+                  std::span<const TCalibrationPoint> points, const TFit *fit,
+                  const TConformityOptions &options) {
+    TConformity result;
+    result.element = options.element;
+    result.typeGiven = options.type != 0;
+    result.guarded = fit != nullptr && fit->uncertainty.stated;
+    int nominal = options.type;
+    if (nominal == 0) {
+        Extended nearest = 0.0_x;
+        for (const int r0 : kNominalR0) {
+            const Extended off = Abs(curve.r0 / static_cast<Extended>(r0) - 1.0_x);
+            if (nominal == 0 || off < nearest) {
+                nominal = r0;
+                nearest = off;
+            }
+        }
+    }
+    result.nominalR0 = nominal;
+    result.nominalFits =
+        !(Abs(curve.r0 / static_cast<Extended>(nominal) - 1.0_x) > kNominalR0Tolerance);
+    if (!result.nominalFits) {
+        return result;
+    }
+    const Extended r0 = static_cast<Extended>(nominal);
+    const auto deviation = [&](Extended t) { return IecTemperature(r0, Resistance(curve, t)) - t; };
+    const auto curveU = [&](Extended t) {
+        return result.guarded ? CurveUncertainty(*fit, t) : 0.0_x;
     };
-    TDeviation result{0.0_x, lo, std::nullopt};
-    std::vector<std::pair<Extended, Extended>> samples; // t, deviation
+
+    // The curve at the samples, at 0 °C (where the tolerance has its kink)
+    // and at the points' temperatures.
+    std::vector<TPlace> places;
+    const auto add = [&](Extended t) { places.push_back({t, deviation(t), curveU(t), {}}); };
     for (int i = 0; i <= kDeviationSamples; ++i) {
-        const Extended t = i == kDeviationSamples ? hi : lo + (hi - lo) * i / kDeviationSamples;
+        add(i == kDeviationSamples ? hi : lo + (hi - lo) * i / kDeviationSamples);
+    }
+    if (lo < 0.0_x && hi > 0.0_x) {
+        add(0.0_x);
+    }
+    for (const TCalibrationPoint &p : points) {
+        add(p.t);
+    }
+    for (const TPlace &place : places) {
+        if (Abs(place.deviation) > Abs(result.deviation)) {
+            result.deviation = place.deviation;
+            result.at = place.t;
+        }
+    }
+    // The largest deviation refined between the samples around it.
+    const Extended step = (hi - lo) / kDeviationSamples;
+    if (step > 0.0_x) {
+        const Extended a = std::max(lo, result.at - step);
+        const Extended b = std::min(hi, result.at + step);
+        const Extended t = LargestNear([&](Extended x) { return Abs(deviation(x)); }, a, b);
         const Extended d = deviation(t);
-        samples.emplace_back(t, d);
-        if (Abs(d) > Abs(result.celsius)) {
-            result.celsius = d;
+        if (Abs(d) > Abs(result.deviation)) {
+            result.deviation = d;
             result.at = t;
         }
     }
+    // The points themselves, with their own uncertainty.
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const TCalibrationPoint &p = points[i];
+        const Extended u = result.guarded
+                               ? fit->uncertainty.k * PointUncertaintyOhms(p, Slope(curve, p.t)) /
+                                     Slope(curve, p.t)
+                               : 0.0_x;
+        places.push_back({p.t, IecTemperature(r0, p.r) - p.t, u, i});
+    }
+
     for (const TToleranceClass &cls : kToleranceClasses) {
-        const bool inRange = lo >= cls.wireLowest && hi <= cls.wireHighest;
-        const bool within = std::all_of(samples.begin(), samples.end(), [&](const auto &sample) {
-            return Abs(sample.second) <= ToleranceCelsius(cls, sample.first);
-        });
-        if (inRange && within) {
-            result.bestClass = cls;
-            break;
+        TClassVerdict verdict;
+        verdict.cls = cls;
+        verdict.validity = ValidityRange(cls, options.element);
+        if (static_cast<double>(lo) < verdict.validity.first ||
+            static_cast<double>(hi) > verdict.validity.second) {
+            verdict.state = TClassVerdict::TState::NotMet;
+            verdict.where = TClassVerdict::TWhere::Range;
+        } else {
+            JudgeClass(verdict, places);
         }
+        if (!result.met && verdict.state == TClassVerdict::TState::Met) {
+            result.met = cls;
+        }
+        result.classes.push_back(verdict);
     }
     return result;
 }

@@ -6,6 +6,7 @@
 #include "kelvaro/cli/fit.h"
 #include "kelvaro/cli/lines.h"
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <ostream>
@@ -20,20 +21,55 @@ namespace {
 constexpr int kR0Decimals = 7;
 constexpr int kCoefficientDigits = 15;
 
-// The points of the input: "T R" a line, blanks, tabs or ';' between,
-// blank lines and lines beginning with '#' skipped. Every bad line is
-// reported.
 // A point's texts as given, for the table of residuals.
 struct TPointText {
     std::string temperature;
     std::string resistance;
 };
 
-bool ReadPoints(TLineReader &lines, const TSettings &settings, const TIo &io,
-                std::vector<TCalibrationPoint> &points, std::vector<TPointText> &texts) {
+// The unit of the last written digit of a number's text: 0.001 for
+// "100.125", 10 for "1.2e2".
+Extended LastPlace(std::string_view text, char separator) {
+    const std::size_t exponentAt = text.find_first_of("eE");
+    const std::string_view mantissa = text.substr(0, exponentAt);
+    const std::size_t point = mantissa.find(separator);
+    int place =
+        point == std::string_view::npos ? 0 : -static_cast<int>(mantissa.size() - point - 1);
+    if (exponentAt != std::string_view::npos) {
+        int exponent = 0;
+        std::string_view digits = text.substr(exponentAt + 1);
+        digits.remove_prefix(!digits.empty() && digits.front() == '+' ? 1 : 0);
+        std::from_chars(digits.data(), digits.data() + digits.size(), exponent);
+        place += exponent;
+    }
+    Extended unit = 1.0_x;
+    for (int i = 0; i < place; ++i) {
+        unit *= 10.0_x;
+    }
+    for (int i = place; i < 0; ++i) {
+        unit /= 10.0_x;
+    }
+    return unit;
+}
+
+// The standard uncertainty in ohms that the rounding of a resistance to its
+// last written digit gives: a rectangular distribution of one digit's
+// width. (A temperature's digits say less: a whole number is often a set
+// point, not a reading rounded to 1 °C.)
+Extended RoundingUncertainty(Extended resistancePlace) {
+    return resistancePlace / Sqrt(12.0_x);
+}
+
+// The points of the input: "T R [u_T [u_R]]" a line, blanks, tabs or ';'
+// between, blank lines and lines beginning with '#' skipped. Every bad line
+// is reported. uTemperature and uOhms stand for the uncertainties a line
+// leaves out.
+bool ReadPoints(TLineReader &lines, const TSettings &settings, Extended uTemperature,
+                Extended uOhms, const TIo &io, std::vector<TCalibrationPoint> &points,
+                std::vector<TPointText> &texts) {
     bool good = true;
-    const std::string outside =
-        "outside " + TemperatureRangeText(settings.unit, settings.format.decimalSeparator);
+    const char separator = settings.format.decimalSeparator;
+    const std::string outside = "outside " + TemperatureRangeText(settings.unit, separator);
     while (lines.Next()) {
         const std::string_view line = lines.Line();
         const std::size_t first = line.find_first_not_of(" \t");
@@ -45,14 +81,30 @@ bool ReadPoints(TLineReader &lines, const TSettings &settings, const TIo &io,
         if (given) {
             const TReading t = ReadNumber(given->temperature, settings.format);
             const TReading r = ReadNumber(given->resistance, settings.format);
+            TReading ut{uTemperature, {}};
+            TReading ur{uOhms, {}};
+            if (!given->uTemperature.empty()) {
+                ut = ReadNumber(given->uTemperature, settings.format);
+            }
+            if (!given->uResistance.empty()) {
+                ur = ReadNumber(given->uResistance, settings.format);
+            }
             const Extended celsius = ToCelsius(settings.unit, t.value);
-            problem = !t.problem.empty()   ? t.problem
-                      : !r.problem.empty() ? r.problem
+            problem = !t.problem.empty()    ? t.problem
+                      : !r.problem.empty()  ? r.problem
+                      : !ut.problem.empty() ? ut.problem
+                      : !ur.problem.empty() ? ur.problem
                       : !InTemperatureRange(static_cast<double>(celsius))
                           ? std::string_view(outside)
+                      : !(ut.value >= 0.0_x && ut.value <= 100.0_x)
+                          ? std::string_view("an uncertainty of the temperature from 0 to 100 K")
+                      : !(ur.value >= 0.0_x && ur.value <= 1e9_x)
+                          ? std::string_view("an uncertainty of the resistance from 0 to 1e9 ohms")
                           : std::string_view();
             if (problem.empty()) {
-                points.push_back({celsius, r.value - settings.lead});
+                const Extended ohms = r.value - settings.lead;
+                points.push_back({celsius, ohms, ut.value, ur.value,
+                                  RoundingUncertainty(LastPlace(given->resistance, separator))});
                 texts.push_back({std::string(given->temperature), std::string(given->resistance)});
                 continue;
             }
@@ -90,22 +142,26 @@ std::string R0Text(Extended r0, char separator) {
     return Fixed(r0, decimals, separator);
 }
 
+// An uncertainty to two significant digits: "1.2e-05".
+std::string Uncertainty(Extended value, char separator) {
+    char text[kMaxNumberText];
+    const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(value),
+                                      std::chars_format::scientific, 1);
+    std::string shown(text, result.ptr);
+    std::replace(shown.begin(), shown.end(), '.', separator);
+    return shown;
+}
+
+std::string Celsius(Extended value, int decimals, char separator) {
+    return Fixed(value, decimals, separator) + " \u00B0C";
+}
+
 } // namespace
 
 void WriteCoefficients(const TCurve &curve, const TSettings &settings, TOutBuffer &out) {
     const char separator = settings.format.decimalSeparator;
     const std::string values[] = {R0Text(curve.r0, separator), Exponent(curve.k.a, separator),
                                   Exponent(curve.k.b, separator), Exponent(curve.k.c, separator)};
-    if (settings.csv) {
-        // One row, without a header, so that runs can be appended to a file.
-        TRowWriter row(out, {{"R0", 0, false}, {"A", 0, false}, {"B", 0, false}, {"C", 0, false}},
-                       true, settings.fieldSeparator);
-        for (const std::string &value : values) {
-            row.Field(value);
-        }
-        row.EndRow();
-        return;
-    }
     const char *names[] = {"R0 = ", "A = ", "B = ", "C = "};
     for (std::size_t i = 0; i < 4; ++i) {
         out.Append(names[i]);
@@ -114,29 +170,187 @@ void WriteCoefficients(const TCurve &curve, const TSettings &settings, TOutBuffe
     }
 }
 
-void WriteDeviation(const TCurve &curve, Extended lo, Extended hi, char separator,
-                    TOutBuffer &out) {
-    const TDeviation deviation = DeviationFromIec(curve, lo, hi);
-    out.Append("largest deviation from IEC 60751 (same R0, ");
-    out.Append(Fixed(lo, 2, separator) + " to " + Fixed(hi, 2, separator) + " \u00B0C");
-    out.Append("): ");
-    out.Append(Fixed(deviation.celsius, 4, separator));
-    out.Append(" \u00B0C at ");
-    out.Append(Fixed(deviation.at, 2, separator));
-    out.Append(" \u00B0C\ntolerance class met (wire-wound): ");
-    out.Append(deviation.bestClass ? deviation.bestClass->name : std::string_view("none"));
+void WriteConformity(const TConformity &conformity, Extended lo, Extended hi, char separator,
+                     TOutBuffer &out) {
+    const std::string element(ElementName(conformity.element));
+    const std::string nominal = std::to_string(conformity.nominalR0);
+    if (!conformity.nominalFits) {
+        out.Append("nominal curve: none: the fitted R0 is not within 5 % of " +
+                   (conformity.typeGiven ? "the type's " + nominal + " \u03A9"
+                                         : std::string("100, 500 or 1000 \u03A9")) +
+                   "\ntolerance class met (" + element + "): none\n");
+        return;
+    }
+    out.Append("nominal curve: IEC 60751 of Pt" + nominal + ", R0 = " + nominal + " \u03A9 (" +
+               (conformity.typeGiven ? "the type given" : "the standard R0 nearest the fitted R0") +
+               ")\n");
+    out.Append("largest deviation (fitted \u2212 nominal, " + Fixed(lo, 2, separator) + " to " +
+               Celsius(hi, 2, separator) + "): " + Celsius(conformity.deviation, 4, separator) +
+               " at " + Celsius(conformity.at, 2, separator) + "\n");
+    out.Append(conformity.guarded
+                   ? "decision rule: guarded acceptance: met where |deviation| + U <= tolerance "
+                     "everywhere, not met where |deviation| \u2212 U > tolerance anywhere, else "
+                     "undecided\n"
+                   : "decision rule: simple acceptance (no uncertainties given): met where "
+                     "|deviation| <= tolerance everywhere\n");
+    using TState = TClassVerdict::TState;
+    using TWhere = TClassVerdict::TWhere;
+    std::optional<std::string_view> undecided;
+    bool metSeen = false;
+    for (const TClassVerdict &v : conformity.classes) {
+        metSeen = metSeen || v.state == TState::Met;
+        out.Append("class " + std::string(v.cls.name) + " (" + element + ", " +
+                   Fixed(static_cast<Extended>(v.validity.first), 0, separator) + " to " +
+                   Fixed(static_cast<Extended>(v.validity.second), 0, separator) + " \u00B0C): ");
+        out.Append(v.state == TState::Met      ? "met"
+                   : v.state == TState::NotMet ? "not met"
+                                               : "undecided");
+        if (v.state == TState::Undecided && !metSeen && !undecided) {
+            undecided = v.cls.name;
+        }
+        if (v.where == TWhere::Range) {
+            out.Append(": the calibrated range " + Fixed(lo, 2, separator) + " to " +
+                       Celsius(hi, 2, separator) + " lies outside the class's");
+        } else if (v.where != TWhere::Nowhere) {
+            out.Append(": ");
+            out.Append(v.where == TWhere::Point ? "point " + std::to_string(v.point + 1) + " at " +
+                                                      Celsius(v.at, 2, separator) + " deviates "
+                                                : "the curve deviates ");
+            out.Append(Celsius(v.deviation, 4, separator));
+            if (conformity.guarded) {
+                out.Append(" with U = " + Celsius(v.u, 4, separator));
+            }
+            if (v.where == TWhere::Curve) {
+                out.Append(" at " + Celsius(v.at, 2, separator));
+            }
+            out.Append(", tolerance \u00B1" + Celsius(v.tolerance, 4, separator));
+        }
+        out.Append('\n');
+    }
+    out.Append("tolerance class met (" + element + "): ");
+    out.Append(conformity.met ? conformity.met->name : std::string_view("none"));
+    if (undecided) {
+        out.Append(" (" + std::string(*undecided) + " undecided)");
+    }
     out.Append('\n');
 }
 
 namespace {
 
-void WriteFit(const TFit &fit, const std::vector<TCalibrationPoint> &points,
-              const std::vector<TPointText> &texts, const TSettings &settings, TOutBuffer &out) {
-    const char separator = settings.format.decimalSeparator;
-    WriteCoefficients(fit.curve, settings, out);
-    if (settings.csv) {
+struct TFitOptions {
+    TOptions common;
+    TReportOptions report;
+    std::string typeText;
+    std::string elementText;
+    std::string uTemperatureText;
+    std::string uOhmsText;
+};
+
+// The largest U of the fitted curve over [lo, hi], and where.
+std::pair<Extended, Extended> LargestUncertainty(const TFit &fit, Extended lo, Extended hi) {
+    constexpr int kSamples = 1000;
+    std::pair<Extended, Extended> largest{0.0_x, lo};
+    for (int i = 0; i <= kSamples; ++i) {
+        const Extended t = i == kSamples ? hi : lo + (hi - lo) * i / kSamples;
+        const Extended u = CurveUncertainty(fit, t);
+        if (u > largest.first) {
+            largest = {u, t};
+        }
+    }
+    return largest;
+}
+
+void WriteUncertainty(const TFit &fit, Extended lo, Extended hi, char separator, TOutBuffer &out) {
+    const TFitUncertainty &u = fit.uncertainty;
+    if (!u.available) {
+        out.Append("no uncertainty: " + std::to_string(fit.residualOhms.size()) +
+                   " points for as many unknowns leave no degrees of freedom (\u03BD = 0): the "
+                   "residuals are 0 by construction; give more points or their uncertainties\n");
         return;
     }
+    out.Append(u.stated
+                   ? "standard uncertainties (k = 1) from the points' stated uncertainties:\n"
+                   : "standard uncertainties (k = 1) from the scatter of the residuals (\u03BD = " +
+                         std::to_string(u.dof) + "):\n");
+    const char *names[] = {"u(R0) = ", "u(A) = ", "u(B) = ", "u(C) = "};
+    const char *units[] = {" \u03A9", " /\u00B0C", " /\u00B0C\u00B2", " /\u00B0C\u2074"};
+    for (std::size_t i = 0; i < (fit.cFitted ? 4U : 3U); ++i) {
+        out.Append(names[i] + Uncertainty(Sqrt(u.covariance[i][i]), separator) + units[i] + "\n");
+    }
+    if (u.stated && u.dof > 0) {
+        const Extended ratio = u.chiSquare / static_cast<Extended>(u.dof);
+        const bool tooLarge = u.chiSquare > static_cast<Extended>(u.chiSquareLimit);
+        out.Append(std::string(tooLarge ? "warning: the points scatter more than their "
+                                          "uncertainties explain: "
+                                        : "") +
+                   "\u03C7\u00B2/\u03BD = " + Fixed(ratio, 2, separator) + " (\u03BD = " +
+                   std::to_string(u.dof) + ", \u03C7\u00B2 = " + Fixed(u.chiSquare, 2, separator) +
+                   (tooLarge ? " above" : " within") + " its 95 % limit " +
+                   Fixed(static_cast<Extended>(u.chiSquareLimit), 2, separator) + ")\n");
+    } else if (u.stated) {
+        out.Append("\u03BD = 0: the residuals are 0 by construction and do not test the stated "
+                   "uncertainties\n");
+    }
+    const auto [largest, at] = LargestUncertainty(fit, lo, hi);
+    out.Append("expanded uncertainty of the fitted curve: U at most " +
+               Fixed(largest * 1000.0_x, 3, separator) + " mK (at " + Celsius(at, 2, separator) +
+               "), k = " + Fixed(u.k, 2, separator) + "\n");
+}
+
+void WriteCsv(const TFit &fit, const TConformity &conformity, Extended lo, Extended hi,
+              const TSettings &settings, TOutBuffer &out) {
+    const char separator = settings.format.decimalSeparator;
+    const TCurve &curve = fit.curve;
+    const TFitUncertainty &u = fit.uncertainty;
+    std::vector<std::string> values = {R0Text(curve.r0, separator), Exponent(curve.k.a, separator),
+                                       Exponent(curve.k.b, separator),
+                                       Exponent(curve.k.c, separator)};
+    for (std::size_t i = 0; i < 4; ++i) {
+        values.push_back(u.available && (i < 3 || fit.cFitted)
+                             ? Uncertainty(Sqrt(u.covariance[i][i]), separator)
+                             : std::string());
+    }
+    values.push_back(u.available ? Fixed(u.k, 2, separator) : std::string());
+    values.push_back(u.available ? Fixed(LargestUncertainty(fit, lo, hi).first, 6, separator)
+                                 : std::string());
+    values.push_back(conformity.met ? std::string(conformity.met->name) : "none");
+    // One row, without a header, so that runs can be appended to a file.
+    std::vector<TRowWriter::TColumn> columns(values.size(), {"", 0, false});
+    TRowWriter row(out, columns, true, settings.fieldSeparator);
+    for (const std::string &value : values) {
+        row.Field(value);
+    }
+    row.EndRow();
+}
+
+// The text output's lines that say what the coefficients are and hold.
+void WriteValidity(const TFit &fit, Extended lo, Extended hi, const TSettings &settings,
+                   TOutBuffer &out) {
+    const char separator = settings.format.decimalSeparator;
+    if (!fit.cFitted) {
+        out.Append("C fixed at IEC 60751's: the points below 0 \u00B0C do not determine it\n");
+    }
+    out.Append("valid from " + Fixed(lo, 2, separator) + " to " + Celsius(hi, 2, separator) +
+               " only, the calibrated range\n");
+    if (settings.lead > 0.0_x) {
+        out.Append("lead resistance subtracted from the readings: " +
+                   ReportText(settings.lead, separator) + " \u03A9\n");
+    }
+}
+
+void WriteFit(const TFit &fit, const TConformity &conformity,
+              const std::vector<TCalibrationPoint> &points, const std::vector<TPointText> &texts,
+              const TSettings &settings, TOutBuffer &out) {
+    const char separator = settings.format.decimalSeparator;
+    const auto [lo, hi] = PointRange(points);
+    if (settings.csv) {
+        WriteCsv(fit, conformity, lo, hi, settings, out);
+        return;
+    }
+    WriteCoefficients(fit.curve, settings, out);
+    WriteValidity(fit, lo, hi, settings, out);
+    out.Append('\n');
+    WriteUncertainty(fit, lo, hi, separator, out);
     const std::string temperatureHeader = std::string("T_") + UnitLetter(settings.unit);
     int temperatureWidth = static_cast<int>(temperatureHeader.size());
     int resistanceWidth = 5;
@@ -144,12 +358,15 @@ void WriteFit(const TFit &fit, const std::vector<TCalibrationPoint> &points,
         temperatureWidth = std::max(temperatureWidth, static_cast<int>(text.temperature.size()));
         resistanceWidth = std::max(resistanceWidth, static_cast<int>(text.resistance.size()));
     }
-    TRowWriter rows(out,
-                    {{temperatureHeader, temperatureWidth, false},
-                     {"R_ohm", resistanceWidth, false},
-                     {"dR_mohm", 9, false},
-                     {"dT_mK", 9, false}},
-                    false, ',');
+    std::vector<TRowWriter::TColumn> columns = {{temperatureHeader, temperatureWidth, false},
+                                                {"R_ohm", resistanceWidth, false},
+                                                {"dR_mohm", 9, false},
+                                                {"dT_mK", 9, false}};
+    const bool withU = fit.uncertainty.available;
+    if (withU) {
+        columns.push_back({"U_mK", 9, false});
+    }
+    TRowWriter rows(out, columns, false, ',');
     out.Append('\n');
     rows.WriteHeader();
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -157,32 +374,63 @@ void WriteFit(const TFit &fit, const std::vector<TCalibrationPoint> &points,
         rows.Field(texts[i].resistance);
         rows.Field(Fixed(fit.residualOhms[i] * 1000.0_x, 3, separator));
         rows.Field(Fixed(fit.residualCelsius[i] * 1000.0_x, 3, separator));
+        if (withU) {
+            rows.Field(Fixed(CurveUncertainty(fit, points[i].t) * 1000.0_x, 3, separator));
+        }
         rows.EndRow();
     }
-    const auto [lo, hi] = PointRange(points);
     out.Append('\n');
-    WriteDeviation(fit.curve, lo, hi, separator, out);
+    WriteConformity(conformity, lo, hi, separator, out);
 }
-
-struct TFitOptions {
-    TOptions common;
-    TReportOptions report;
-};
 
 int RunFit(const TFitOptions &options, const TIo &io) {
     const TSettings settings = Settle(options.common, io.system);
+    TConformityOptions conformityOptions;
+    if (!options.typeText.empty()) {
+        const auto type = std::find_if(std::begin(kNominalR0), std::end(kNominalR0), [&](int r0) {
+            return options.typeText == std::to_string(r0);
+        });
+        if (type == std::end(kNominalR0)) {
+            throw TUsageError{"--type: \"" + ShownText(options.typeText) +
+                              "\" is no sensor type: give 100, 500 or 1000"};
+        }
+        conformityOptions.type = *type;
+    }
+    if (options.elementText == "film") {
+        conformityOptions.element = TElement::Film;
+    } else if (!options.elementText.empty() && options.elementText != "wire") {
+        throw TUsageError{"--element: \"" + ShownText(options.elementText) +
+                          "\" is no element: give wire or film"};
+    }
+    const auto uncertaintyOption = [&](std::string_view option, const std::string &text,
+                                       Extended highest) {
+        if (text.empty()) {
+            return 0.0_x;
+        }
+        const Extended value = OptionNumber(option, text, settings.format);
+        if (!(value > 0.0_x && value <= highest)) {
+            throw TUsageError{std::string(option) + ": \"" + ShownText(text) +
+                              "\" is no standard uncertainty: give one above 0 and at most " +
+                              ReportText(highest, settings.format.decimalSeparator)};
+        }
+        return value;
+    };
+    const Extended uTemperature = uncertaintyOption("--u-temp", options.uTemperatureText, 100.0_x);
+    const Extended uOhms = uncertaintyOption("--u-ohm", options.uOhmsText, 1e9_x);
     TLineReader lines(io.in);
     std::vector<TCalibrationPoint> points;
     std::vector<TPointText> texts;
-    const bool good = ReadPoints(lines, settings, io, points, texts);
+    const bool good = ReadPoints(lines, settings, uTemperature, uOhms, io, points, texts);
     RequireRead(lines);
     if (!good) {
         throw TCommandError{kExitBadInput, "no fit: every line must be a point"};
     }
     const TFit fit = FitCurve(points);
+    const auto [lo, hi] = PointRange(points);
+    const TConformity conformity = Judge(fit.curve, lo, hi, points, &fit, conformityOptions);
     {
         TOutBuffer out(io.out);
-        WriteFit(fit, points, texts, settings, out);
+        WriteFit(fit, conformity, points, texts, settings, out);
         FinishOutput(out);
     }
     if (options.report.file.empty()) {
@@ -194,9 +442,9 @@ int RunFit(const TFitOptions &options, const TIo &io) {
     textSettings.csv = false;
     {
         TOutBuffer textOut(text);
-        WriteFit(fit, points, texts, textSettings, textOut);
+        WriteFit(fit, conformity, points, texts, textSettings, textOut);
     }
-    WriteFitReport(options.report, text.Text(), fit, points, settings);
+    WriteFitReport(options.report, text.Text(), fit, conformity, points, settings);
     return kExitOk;
 }
 
@@ -205,15 +453,35 @@ int RunFit(const TFitOptions &options, const TIo &io) {
 void AddFitCommand(CLI::App &app, std::vector<TCommand> &commands) {
     auto options = std::make_shared<TFitOptions>();
     CLI::App *fit = app.add_subcommand(
-        "fit", "R0, A, B and C of a sensor from calibration points on standard input");
+        "fit", "R0, A, B and C of a sensor from calibration points on standard input, their "
+               "uncertainties, and its IEC 60751 tolerance class");
     AddOptions(*fit, options->common, kLeadOption | kUnitOption | kOutputOptions);
     fit->get_option("--csv")->description(
-        "Write the coefficients as one CSV row, R0,A,B,C, without a header row; fields are "
-        "separated by ';' when the decimal separator is ','");
+        "Write one CSV row without a header: R0,A,B,C, then u(R0),u(A),u(B),u(C), k, the largest "
+        "U of the curve in K and the class met; fields are separated by ';' when the decimal "
+        "separator is ','");
+    fit->add_option("--type", options->typeText,
+                    "The sensor's nominal R0, whose IEC 60751 curve the classes are judged "
+                    "against: 100, 500 or 1000 (default: the one nearest the fitted R0)")
+        ->type_name("100|500|1000");
+    fit->add_option("--element", options->elementText,
+                    "The element's kind, which sets the classes' validity ranges: wire "
+                    "(wire-wound, the default) or film")
+        ->type_name("wire|film");
+    fit->add_option("--u-temp", options->uTemperatureText,
+                    "Standard uncertainty (k = 1) of every point's temperature in K, where a "
+                    "line gives none")
+        ->type_name("K");
+    fit->add_option("--u-ohm", options->uOhmsText,
+                    "Standard uncertainty (k = 1) of every point's resistance in ohms, where a "
+                    "line gives none")
+        ->type_name("OHMS");
     AddReportOptions(*fit, options->report, "--report");
-    fit->footer("Input: one point a line, the temperature and the resistance in ohms, with "
-                "blanks, tabs or ';' between;\nblank lines and lines beginning with '#' are "
-                "skipped. C is fitted when a point lies below 0 \u00B0C.");
+    fit->footer(
+        "Input: one point a line, the temperature and the resistance in ohms, optionally followed "
+        "by\ntheir standard uncertainties u_T (K) and u_R (ohms), with blanks, tabs or ';' "
+        "between;\nblank lines and lines beginning with '#' are skipped. C is fitted only where "
+        "the points below\n0 \u00B0C determine it, else it is IEC 60751's.");
     commands.push_back({fit, [options](const TIo &io) { return RunFit(*options, io); }});
 }
 

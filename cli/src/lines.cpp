@@ -215,10 +215,13 @@ std::optional<TPointTexts> PointTexts(std::string_view line) noexcept {
     TRunFields fields(line, [](char c) { return IsBlank(c) || c == ';'; });
     const auto temperature = fields.Next();
     const auto resistance = fields.Next();
+    const auto uTemperature = fields.Next();
+    const auto uResistance = fields.Next();
     if (!resistance || fields.Next()) {
         return std::nullopt;
     }
-    return TPointTexts{*temperature, *resistance};
+    return TPointTexts{*temperature, *resistance, uTemperature.value_or(std::string_view()),
+                       uResistance.value_or(std::string_view())};
 }
 
 bool IsBlankLine(std::string_view line) noexcept {

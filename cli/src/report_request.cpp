@@ -34,29 +34,32 @@ std::vector<std::string> Cells(std::string_view line) {
     return cells;
 }
 
-// The report's plots and bands for curve over [lo, hi] °C, and its
-// common texts.
-report::TReport CurveReport(const TReportOptions &options, const TCurve &curve, Extended lo,
-                            Extended hi, const TSettings &settings) {
+// The report's plots and bands for curve over [lo, hi] °C, judged against
+// its nominal curve, and its common texts.
+report::TReport CurveReport(const TReportOptions &options, const TCurve &curve,
+                            const TConformity &conformity, Extended lo, Extended hi,
+                            const TSettings &settings) {
     report::TReport r;
     r.title = options.title;
     r.program = std::string(kProgram) + " " + std::string(kVersion);
     r.decimalSeparator = settings.format.decimalSeparator;
     r.lowest = static_cast<double>(lo);
     r.highest = static_cast<double>(hi);
-    for (int i = 0; i <= kCurveSamples; ++i) {
+    const Extended nominal = static_cast<Extended>(conformity.nominalR0);
+    for (int i = 0; i <= kCurveSamples && conformity.nominalFits; ++i) {
         const Extended t = i == kCurveSamples ? hi : lo + (hi - lo) * i / kCurveSamples;
-        const Extended d = IecTemperature(curve.r0, Resistance(curve, t)) - t;
+        const Extended d = IecTemperature(nominal, Resistance(curve, t)) - t;
         r.deviation.push_back({static_cast<double>(t), static_cast<double>(d)});
     }
     for (const TToleranceClass &cls : kToleranceClasses) {
-        r.bands.push_back({std::string(cls.name), cls.wireLowest, cls.wireHighest,
-                           static_cast<double>(cls.a), static_cast<double>(cls.b)});
+        const auto [lowest, highest] = ValidityRange(cls, conformity.element);
+        r.bands.push_back({std::string(cls.name), lowest, highest, static_cast<double>(cls.a),
+                           static_cast<double>(cls.b)});
     }
     TStringSink text;
     {
         TOutBuffer out(text);
-        WriteDeviation(curve, lo, hi, settings.format.decimalSeparator, out);
+        WriteConformity(conformity, lo, hi, settings.format.decimalSeparator, out);
     }
     r.verdict = Lines(text.Text());
     return r;
@@ -96,11 +99,12 @@ void Write(const report::TReport &r, const std::string &file) {
 } // namespace
 
 void WriteFitReport(const TReportOptions &options, std::string_view text, const TFit &fit,
-                    std::span<const TCalibrationPoint> points, const TSettings &settings) {
+                    const TConformity &conformity, std::span<const TCalibrationPoint> points,
+                    const TSettings &settings) {
     const auto [lo, hi] = PointRange(points);
-    report::TReport r = CurveReport(options, fit.curve, lo, hi, settings);
-    // The text output's blocks: the coefficients, the table of points, the
-    // deviation from IEC 60751.
+    report::TReport r = CurveReport(options, fit.curve, conformity, lo, hi, settings);
+    // The text output's blocks: the coefficients, their uncertainties, the
+    // table of points, the conformity.
     std::vector<std::vector<std::string>> blocks(1);
     for (std::string &line : Lines(text)) {
         if (line.empty()) {
@@ -109,7 +113,7 @@ void WriteFitReport(const TReportOptions &options, std::string_view text, const 
             blocks.back().push_back(std::move(line));
         }
     }
-    if (blocks.size() != 3 || blocks[1].empty()) {
+    if (blocks.size() != 4 || blocks[2].empty()) {
         throw TCommandError{kExitBadInput,
                             "no report written: the fit's text has no table of points"};
     }
@@ -117,17 +121,24 @@ void WriteFitReport(const TReportOptions &options, std::string_view text, const 
     r.summary.push_back(std::to_string(points.size()) + " points from " +
                         RangeText(FromCelsius(settings.unit, lo), FromCelsius(settings.unit, hi),
                                   UnitSymbol(settings.unit), settings.format.decimalSeparator));
-    r.verdict = blocks[2];
+    r.summary.insert(r.summary.end(), blocks[1].begin(), blocks[1].end());
+    r.verdict = blocks[3];
     const std::string_view unit = UnitSymbol(settings.unit);
     r.header = {(unit == "K" ? "T / " : "t / ") + std::string(unit), "R / \u03A9",
                 "\u0394R / m\u03A9", "\u0394T / mK"};
-    for (std::size_t i = 1; i < blocks[1].size(); ++i) {
-        r.rows.push_back(Cells(blocks[1][i]));
+    if (fit.uncertainty.available) {
+        r.header.push_back("U / mK");
+    }
+    for (std::size_t i = 1; i < blocks[2].size(); ++i) {
+        r.rows.push_back(Cells(blocks[2][i]));
+    }
+    const Extended nominal = static_cast<Extended>(conformity.nominalR0);
+    for (std::size_t i = 0; i < points.size() && conformity.nominalFits; ++i) {
+        const TCalibrationPoint &p = points[i];
+        r.pointDeviation.push_back(
+            {static_cast<double>(p.t), static_cast<double>(IecTemperature(nominal, p.r) - p.t)});
     }
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const TCalibrationPoint &p = points[i];
-        r.pointDeviation.push_back({static_cast<double>(p.t),
-                                    static_cast<double>(IecTemperature(fit.curve.r0, p.r) - p.t)});
         r.residualsMk.push_back(static_cast<double>(fit.residualCelsius[i] * 1000.0_x));
     }
     Write(r, options.file);
@@ -135,7 +146,8 @@ void WriteFitReport(const TReportOptions &options, std::string_view text, const 
 
 void WriteCurveReport(const TReportOptions &options, const TCurve &curve, Extended lo, Extended hi,
                       const TSettings &settings) {
-    report::TReport r = CurveReport(options, curve, lo, hi, settings);
+    const TConformity conformity = Judge(curve, lo, hi, {}, nullptr, {});
+    report::TReport r = CurveReport(options, curve, conformity, lo, hi, settings);
     TStringSink text;
     {
         TSettings textSettings = settings;

@@ -22,16 +22,18 @@ struct TReportOptions {
 // Adds `option` FILE and --title TEXT.
 void AddReportOptions(CLI::App &command, TReportOptions &options, std::string_view option);
 
-// The coefficients as fit writes them: "R0 = …" lines, or one CSV row.
+// The coefficients as fit writes them: "R0 = …" lines.
 void WriteCoefficients(const TCurve &curve, const TSettings &settings, TOutBuffer &out);
-// The lines on the largest deviation from IEC 60751 over [lo, hi] °C and
-// the class met.
-void WriteDeviation(const TCurve &curve, Extended lo, Extended hi, char separator, TOutBuffer &out);
+// The lines on the nominal curve, the largest deviation from it over
+// [lo, hi] °C, the decision rule and each class's verdict.
+void WriteConformity(const TConformity &conformity, Extended lo, Extended hi, char separator,
+                     TOutBuffer &out);
 
 // A fit's report: text is fit's text output (not CSV). Throws
 // TCommandError when it could not be written.
 void WriteFitReport(const TReportOptions &options, std::string_view text, const TFit &fit,
-                    std::span<const TCalibrationPoint> points, const TSettings &settings);
+                    const TConformity &conformity, std::span<const TCalibrationPoint> points,
+                    const TSettings &settings);
 
 // A curve's deviation from IEC 60751 over [lo, hi] °C, without points.
 void WriteCurveReport(const TReportOptions &options, const TCurve &curve, Extended lo, Extended hi,

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -102,10 +103,13 @@ TEST(Fit, GivesBackTheCoefficientsOfExactPointsWithinTheirRounding) {
         ASSERT_EQ(result.status, kExitOk) << result.err;
         const TExactCurve fitted{D(Value(result.out, "R0")), D(Value(result.out, "A")),
                                  D(Value(result.out, "B")), D(Value(result.out, "C"))};
-        EXPECT_EQ(Value(result.out, "C") == "0.00000000000000e+00", !row.withC);
-        // Over the conversion's range the fitted curve stays within a few
-        // µΩ (times R0/100) of the true one: the points were rounded to 1 µΩ.
-        for (int t = -200; t <= 850; t += 50) {
+        // Without points below 0 °C, C stays IEC 60751's and says so.
+        EXPECT_EQ(Value(result.out, "C") == "-4.18300000000000e-12", !row.withC);
+        EXPECT_EQ(result.out.find("C fixed") == std::string::npos, row.withC);
+        // Over the points' range the fitted curve stays within a few µΩ
+        // (times R0/100) of the true one: the points were rounded to 1 µΩ.
+        const int lowest = row.withC ? -200 : 0;
+        for (int t = lowest; t <= 650; t += 50) {
             const std::string text = std::to_string(t);
             const TDecimal difference = fitted.Resistance(D(text)) - row.curve.Resistance(D(text));
             const double ohms = std::stod(difference.Rounded(9));
@@ -170,17 +174,25 @@ TEST(Fit, ComparesTheCurveWithIec60751AndNamesTheClassItMeets) {
 TEST(Fit, WritesTheCoefficientsAsOneCsvRow) {
     const std::string points = Points(TExactCurve{}, {"0", "100", "200"}, 6);
     const TResult result = Fit(points, {"--csv"});
+    // R0, A, B, C first; without spare points no uncertainties; the class.
     EXPECT_EQ(result.out, "100.0000000,3.90830000000000e-03,-5.77500000000000e-07,"
-                          "0.00000000000000e+00\n");
+                          "-4.18300000000000e-12,,,,,,,AA\n");
     std::string comma = points;
     for (char &c : comma) {
         c = c == '.' ? ',' : c;
     }
     EXPECT_EQ(Fit(comma, {"--csv", "--sep", ","}).out,
-              "100,0000000;3,90830000000000e-03;-5,77500000000000e-07;0,00000000000000e+00\n");
-    // A small R0 keeps its significant digits.
+              "100,0000000;3,90830000000000e-03;-5,77500000000000e-07;-4,18300000000000e-12;;;;;;;"
+              "AA\n");
+    // A small R0 keeps its significant digits, and is no standard one.
     EXPECT_EQ(Fit("0 0.25\n100 0.3462637\n200 0.43964\n", {"--csv"}).out,
-              "0.250000000,3.90829600000000e-03,-5.77480000000000e-07,0.00000000000000e+00\n");
+              "0.250000000,3.90829600000000e-03,-5.77480000000000e-07,-4.18300000000000e-12,,,,,,,"
+              "none\n");
+    // With a spare point: the standard uncertainties, k and the largest U.
+    const TResult spare = Fit("0 100\n50 119.4\n100 138.5055\n200 175.856\n", {"--csv"});
+    EXPECT_EQ(std::count(spare.out.begin(), spare.out.end(), ','), 10) << spare.out;
+    EXPECT_NE(spare.out.find(",,"), std::string::npos) << spare.out; // C's is empty: C is fixed
+    EXPECT_NE(spare.out.find(",13.97,"), std::string::npos) << spare.out; // Student's t, ν = 1
 }
 
 TEST(Fit, ReadsTemperaturesInTheUnitAndSubtractsTheLeads) {
@@ -188,7 +200,7 @@ TEST(Fit, ReadsTemperaturesInTheUnitAndSubtractsTheLeads) {
     const TResult result =
         Fit("32 100.5\n212 139.0055\n392 176.356\n", {"--unit", "F", "--lead", "0.5", "--csv"});
     EXPECT_EQ(result.out, "100.0000000,3.90830000000000e-03,-5.77500000000000e-07,"
-                          "0.00000000000000e+00\n");
+                          "-4.18300000000000e-12,,,,,,,AA\n");
 }
 
 TEST(Fit, RefusesPointsThatCannotDetermineTheCurve) {
@@ -204,10 +216,15 @@ TEST(Fit, RefusesPointsThatCannotDetermineTheCurve) {
          "they lie at 1 temperature"},
         {"two temperatures", "0 100\n100 138.5\n100 138.51\n0 100.01\n",
          "they lie at 2 different temperatures"},
-        {"C without a fourth temperature", "-100 60.26\n0 100\n100 138.51\n-100 60.25\n",
-         "they lie at 3 different temperatures (C needs 4"},
+
         {"a bad line", "0 100\n100 138.5055\nx 1\n200 175.856\n", "line 3: \"x 1\""},
-        {"a third field", "0 100\n100 138.5055 1\n200 175.856\n", "line 2:"},
+        {"a fifth field", "0 100\n100 138.5055 1 1 1\n200 175.856\n", "line 2:"},
+        {"a bad uncertainty", "0 100\n100 138.5055 x\n200 175.856\n", "line 2:"},
+        {"a negative uncertainty", "0 100\n100 138.5055 -1\n200 175.856\n", "line 2:"},
+        {"an uncertainty for some points only", "0 100 0.01\n100 138.5055\n200 175.856 0.01\n",
+         "point 2 has no uncertainty"},
+        {"temperatures 1e-5 apart", "0 100\n1e-5 100.000039083\n2e-5 100.000078166\n",
+         "too close together"},
         {"outside the range", "0 100\n900 400\n200 175.856\n", "outside"},
         {"no platinum sensor", "0 -1\n100 -2\n200 -3\n", "R0 is not above 0"},
         {"a falling curve", "0 100\n100 90\n200 80\n", "does not rise"},

@@ -61,14 +61,17 @@ TEST(FieldOf, SplitsAtBlankRunsOrAtEachDelimiter) {
     EXPECT_EQ(AppendedDelimiter("t\t25", ';'), ';');
 }
 
-TEST(PointTexts, TakesExactlyTwoFieldsBetweenBlanksTabsAndSemicolons) {
+TEST(PointTexts, TakesTwoToFourFieldsBetweenBlanksTabsAndSemicolons) {
     const auto point = PointTexts(" -50; 80.306282 ");
     ASSERT_TRUE(point);
     EXPECT_EQ(point->temperature, "-50");
     EXPECT_EQ(point->resistance, "80.306282");
     EXPECT_EQ(PointTexts("0\t100")->resistance, "100");
     EXPECT_EQ(PointTexts("0;;100")->resistance, "100");
-    EXPECT_FALSE(PointTexts("1 2 3"));
+    EXPECT_EQ(PointTexts("1 2 0.01")->uTemperature, "0.01");
+    EXPECT_EQ(PointTexts("1 2 0.01")->uResistance, "");
+    EXPECT_EQ(PointTexts("1;2;0.01;0.002")->uResistance, "0.002");
+    EXPECT_FALSE(PointTexts("1 2 3 4 5"));
     EXPECT_FALSE(PointTexts("100"));
     EXPECT_FALSE(PointTexts(" ; "));
 }

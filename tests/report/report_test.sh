@@ -59,7 +59,7 @@ pdf)
         grep -qF -- "$word" <<<"$text" || fail "the report lacks \"$word\""
     done
     # Each point's row: its temperature, resistance and residuals as printed.
-    while read -r t r dr dt; do
+    while read -r t r dr dt _; do
         grep -qE -- "(^| )$t +$r +$dr +$dt( |$)" <<<"$text" || fail "no row $t $r $dr $dt"
     done < <(sed -n '/^ *T_C/,/^$/p' <<<"$plain" | sed '1d;$d')
     size=$(pdfinfo "$work/r.pdf" | sed -n 's/^Page size: *//p')

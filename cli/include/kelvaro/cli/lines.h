@@ -47,16 +47,21 @@ char AppendedDelimiter(std::string_view line, char delimiter) noexcept;
 std::optional<std::string_view> FieldOf(std::string_view line, std::size_t column, char delimiter,
                                         char &appended) noexcept;
 
-// A calibration point's two texts: temperature, then resistance.
+// A calibration point's texts: temperature, resistance, and optionally
+// their standard uncertainties (empty when not given).
 struct TPointTexts {
     std::string_view temperature;
     std::string_view resistance;
+    std::string_view uTemperature;
+    std::string_view uResistance;
 };
 
-// Splits a line into exactly two fields separated by any run of blanks,
+// Splits a line into two to four fields separated by any run of blanks,
 // tabs and ';' (leading and trailing ones are ignored); nullopt for any
 // other number of fields.
-//   PointTexts(" -50; 80.306282 ") -> {"-50", "80.306282"},  PointTexts("1 2 3") -> nullopt
+//   PointTexts(" -50; 80.306282 ") -> {"-50", "80.306282"},  PointTexts("1 2") -> {"1", "2"}
+//   PointTexts("1 2 0.01 0.002") -> {"1", "2", "0.01", "0.002"},  PointTexts("1 2 3 4 5") ->
+//   nullopt
 std::optional<TPointTexts> PointTexts(std::string_view line) noexcept;
 
 // True for a line of blanks and tabs only.
