@@ -24,5 +24,5 @@ function(kelvaro_install_manpage page)
         DEPENDS ${filled}
         COMMENT "Compressing the man page ${page}")
     add_custom_target(manpage_${page} ALL DEPENDS ${filled}.gz)
-    install(FILES ${filled}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+    install(FILES ${filled}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} ${component})
 endfunction()

@@ -4,6 +4,7 @@
 #include "options.h"
 
 #include "kelvaro/cli/lines.h"
+#include "kelvaro/cli/runs.h"
 #include "kelvaro/cli/shortdecimal.h"
 
 #include <algorithm>
@@ -527,5 +528,58 @@ void AddConvertCommands(CLI::App &app, std::vector<TCommand> &commands) {
     AddConvertCommand(app, commands, TDirection::TempToOhm);
     AddConvertCommand(app, commands, TDirection::OhmToTemp);
 }
+
+struct TConversion::TState {
+    TSettings settings;
+    TConverter converter;
+    TState(TDirection direction, TSettings settled)
+        : settings(std::move(settled)), converter(direction, settings) {}
+};
+
+TConversion::TConversion(bool toOhm, const TConversionOptions &options) {
+    // kelvaro-cli's command line refuses these together before Settle.
+    const std::pair<const std::string *, std::string_view> excluded[] = {
+        {&options.coef, "--coef"},
+        {&options.cvd, "--cvd"},
+        {&options.lead, "--lead"},
+        {&options.digits, "--digits"}};
+    for (const auto &[text, option] : excluded) {
+        if (options.window && !text->empty()) {
+            throw TUsageError{std::string(option) + " excludes --window"};
+        }
+    }
+    if (!options.coef.empty() && !options.cvd.empty()) {
+        throw TUsageError{"--cvd excludes --coef"};
+    }
+    if (!options.type.empty() && !options.r0.empty()) {
+        throw TUsageError{"--type excludes --r0"};
+    }
+    TOptions given;
+    given.typeText = options.type;
+    given.r0Text = options.r0;
+    given.coefText = options.coef;
+    given.cvdText = options.cvd;
+    given.leadText = options.lead;
+    given.unitName = options.unit;
+    given.digitsText = options.digits;
+    given.window = options.window;
+    TSettings settings = Settle(given, TSeparators{'.'});
+    RequireRising(settings, kLowestTemperature, kHighestTemperature);
+    state_ = std::make_unique<TState>(toOhm ? TDirection::TempToOhm : TDirection::OhmToTemp,
+                                      std::move(settings));
+}
+
+TConversion::~TConversion() = default;
+
+std::string_view TConversion::Convert(std::string_view text, std::string_view &problem) {
+    problem = {};
+    return state_->converter.Convert(text, problem);
+}
+
+const TCurve &TConversion::Curve() const noexcept { return state_->settings.curve; }
+Extended TConversion::Lead() const noexcept { return state_->settings.lead; }
+TUnit TConversion::Unit() const noexcept { return state_->settings.unit; }
+bool TConversion::Window() const noexcept { return state_->settings.window; }
+int TConversion::Digits() const noexcept { return state_->settings.digits; }
 
 } // namespace kelvaro::cli

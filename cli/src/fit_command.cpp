@@ -5,11 +5,14 @@
 
 #include "kelvaro/cli/fit.h"
 #include "kelvaro/cli/lines.h"
+#include "kelvaro/cli/runs.h"
 
 #include <algorithm>
 #include <charconv>
 #include <memory>
 #include <ostream>
+#include <sstream>
+#include <tuple>
 
 namespace kelvaro::cli {
 
@@ -383,23 +386,30 @@ void WriteFit(const TFit &fit, const TConformity &conformity,
     WriteConformity(conformity, lo, hi, separator, out);
 }
 
-int RunFit(const TFitOptions &options, const TIo &io) {
-    const TSettings settings = Settle(options.common, io.system);
-    TConformityOptions conformityOptions;
-    if (!options.typeText.empty()) {
-        const auto type = std::find_if(std::begin(kNominalR0), std::end(kNominalR0), [&](int r0) {
-            return options.typeText == std::to_string(r0);
-        });
+// fit's options beside the sensor's, checked.
+struct TFitSetup {
+    TConformityOptions conformity;
+    Extended uTemperature = 0.0_x;
+    Extended uOhms = 0.0_x;
+};
+
+TFitSetup SettleFit(const TSettings &settings, const std::string &typeText,
+                    const std::string &elementText, const std::string &uTemperatureText,
+                    const std::string &uOhmsText) {
+    TFitSetup setup;
+    if (!typeText.empty()) {
+        const auto type = std::find_if(std::begin(kNominalR0), std::end(kNominalR0),
+                                       [&](int r0) { return typeText == std::to_string(r0); });
         if (type == std::end(kNominalR0)) {
-            throw TUsageError{"--type: \"" + ShownText(options.typeText) +
+            throw TUsageError{"--type: \"" + ShownText(typeText) +
                               "\" is no sensor type: give 100, 500 or 1000"};
         }
-        conformityOptions.type = *type;
+        setup.conformity.type = *type;
     }
-    if (options.elementText == "film") {
-        conformityOptions.element = TElement::Film;
-    } else if (!options.elementText.empty() && options.elementText != "wire") {
-        throw TUsageError{"--element: \"" + ShownText(options.elementText) +
+    if (elementText == "film") {
+        setup.conformity.element = TElement::Film;
+    } else if (!elementText.empty() && elementText != "wire") {
+        throw TUsageError{"--element: \"" + ShownText(elementText) +
                           "\" is no element: give wire or film"};
     }
     const auto uncertaintyOption = [&](std::string_view option, const std::string &text,
@@ -415,22 +425,43 @@ int RunFit(const TFitOptions &options, const TIo &io) {
         }
         return value;
     };
-    const Extended uTemperature = uncertaintyOption("--u-temp", options.uTemperatureText, 100.0_x);
-    const Extended uOhms = uncertaintyOption("--u-ohm", options.uOhmsText, 1e9_x);
-    TLineReader lines(io.in);
-    std::vector<TCalibrationPoint> points;
+    setup.uTemperature = uncertaintyOption("--u-temp", uTemperatureText, 100.0_x);
+    setup.uOhms = uncertaintyOption("--u-ohm", uOhmsText, 1e9_x);
+    return setup;
+}
+
+// The points of the input fitted and judged, with their texts as given.
+struct TFitted {
+    TFitOutcome outcome;
     std::vector<TPointText> texts;
-    const bool good = ReadPoints(lines, settings, uTemperature, uOhms, io, points, texts);
+};
+
+TFitted FitInput(const TSettings &settings, const TFitSetup &setup, const TIo &io) {
+    TFitted fitted;
+    TFitOutcome &outcome = fitted.outcome;
+    TLineReader lines(io.in);
+    const bool good = ReadPoints(lines, settings, setup.uTemperature, setup.uOhms, io,
+                                 outcome.points, fitted.texts);
     RequireRead(lines);
     if (!good) {
         throw TCommandError{kExitBadInput, "no fit: every line must be a point"};
     }
-    const TFit fit = FitCurve(points);
-    const auto [lo, hi] = PointRange(points);
-    const TConformity conformity = Judge(fit.curve, lo, hi, points, &fit, conformityOptions);
+    outcome.fit = FitCurve(outcome.points);
+    std::tie(outcome.lo, outcome.hi) = PointRange(outcome.points);
+    outcome.conformity = Judge(outcome.fit.curve, outcome.lo, outcome.hi, outcome.points,
+                               &outcome.fit, setup.conformity);
+    return fitted;
+}
+
+int RunFit(const TFitOptions &options, const TIo &io) {
+    const TSettings settings = Settle(options.common, io.system);
+    const TFitSetup setup = SettleFit(settings, options.typeText, options.elementText,
+                                      options.uTemperatureText, options.uOhmsText);
+    const TFitted fitted = FitInput(settings, setup, io);
+    const TFitOutcome &outcome = fitted.outcome;
     {
         TOutBuffer out(io.out);
-        WriteFit(fit, conformity, points, texts, settings, out);
+        WriteFit(outcome.fit, outcome.conformity, outcome.points, fitted.texts, settings, out);
         FinishOutput(out);
     }
     if (options.report.file.empty()) {
@@ -442,9 +473,11 @@ int RunFit(const TFitOptions &options, const TIo &io) {
     textSettings.csv = false;
     {
         TOutBuffer textOut(text);
-        WriteFit(fit, conformity, points, texts, textSettings, textOut);
+        WriteFit(outcome.fit, outcome.conformity, outcome.points, fitted.texts, textSettings,
+                 textOut);
     }
-    WriteFitReport(options.report, text.Text(), fit, conformity, points, settings);
+    WriteFitReport(options.report, text.Text(), outcome.fit, outcome.conformity, outcome.points,
+                   settings);
     return kExitOk;
 }
 
@@ -483,6 +516,42 @@ void AddFitCommand(CLI::App &app, std::vector<TCommand> &commands) {
         "between;\nblank lines and lines beginning with '#' are skipped. C is fitted only where "
         "the points below\n0 \u00B0C determine it, else it is IEC 60751's.");
     commands.push_back({fit, [options](const TIo &io) { return RunFit(*options, io); }});
+}
+
+TFitOutcome FitText(std::string_view input, const TFitRequest &request) {
+    TOptions common;
+    common.leadText = request.lead;
+    common.unitName = request.unit;
+    TSettings settings = Settle(common, TSeparators{'.'});
+    const TFitSetup setup =
+        SettleFit(settings, request.type, request.element, request.uTemp, request.uOhm);
+    std::istringstream in{std::string(input)};
+    TStringSink unused;
+    std::ostringstream reports;
+    TFitted fitted;
+    try {
+        fitted = FitInput(settings, setup, {in, unused, reports, TSeparators{'.'}});
+    } catch (const TCommandError &error) {
+        // The first line's own report says more than that every line must be one.
+        const std::string said = reports.str();
+        if (said.empty()) {
+            throw;
+        }
+        const std::size_t start = said.find(": ") + 2;
+        throw TCommandError{error.Status(), said.substr(start, said.find('\n') - start)};
+    }
+    TFitOutcome &outcome = fitted.outcome;
+    for (const bool csv : {false, true}) {
+        settings.csv = csv;
+        TStringSink sink;
+        {
+            TOutBuffer out(sink);
+            WriteFit(outcome.fit, outcome.conformity, outcome.points, fitted.texts, settings,
+                     out);
+        }
+        (csv ? outcome.csv : outcome.text) = sink.Text();
+    }
+    return std::move(outcome);
 }
 
 } // namespace kelvaro::cli

@@ -1,0 +1,622 @@
+// libkelvaro's C interface over kelvaro-cli's arithmetic: the values from
+// the core's equation and curve (convert.h), the texts and the fit from
+// kelvaro-cli's own conversion and fit (runs.h), so that a caller gets the
+// program's digits and words. Each entry point catches everything: no
+// exception leaves the library.
+#include "kelvaro/kelvaro.h"
+
+#include "kelvaro/cli/commands.h"
+#include "kelvaro/cli/convert.h"
+#include "kelvaro/cli/fit.h"
+#include "kelvaro/cli/runs.h"
+#include "kelvaro/extended.h"
+#include "kelvaro/version.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <new>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#if defined(__SSE__) && !defined(KELVARO_SOFT_EXTENDED)
+#include <xmmintrin.h>
+#endif
+
+using namespace kelvaro;
+using namespace kelvaro::cli;
+
+struct kelvaro_sensor {
+    TConversionOptions options;
+    TCurve curve;
+    Extended lead = 0.0_x;
+    TUnit unit = TUnit::Celsius;
+    bool window = false;
+    TWindow resistances{};
+};
+
+struct kelvaro_fit {
+    TFitOutcome outcome;
+};
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The x87's control word and the SSE rounding mode as the arithmetic needs
+// them, for the scope of a call; the caller's are given back.
+class TFpuScope {
+public:
+    TFpuScope() noexcept {
+        word_ = FpuControl();
+#if defined(__SSE__) && !defined(KELVARO_SOFT_EXTENDED)
+        csr_ = _mm_getcsr();
+        changed_ = word_ != kFpuControl || (csr_ & 0x6000U) != 0;
+#else
+        rounding_ = std::fegetround();
+        changed_ = word_ != kFpuControl || rounding_ != FE_TONEAREST;
+#endif
+        if (changed_) {
+            SetFpuControl();
+        }
+    }
+    ~TFpuScope() {
+        if (!changed_) {
+            return;
+        }
+#if defined(__SSE__) && !defined(KELVARO_SOFT_EXTENDED)
+        asm volatile("fldcw %0" : : "m"(word_));
+        _mm_setcsr(csr_);
+#else
+        std::fesetround(rounding_);
+#endif
+    }
+    TFpuScope(const TFpuScope &) = delete;
+    TFpuScope &operator=(const TFpuScope &) = delete;
+
+private:
+    std::uint16_t word_ = 0;
+#if defined(__SSE__) && !defined(KELVARO_SOFT_EXTENDED)
+    unsigned csr_ = 0;
+#else
+    int rounding_ = FE_TONEAREST;
+#endif
+    bool changed_ = false;
+};
+
+// The shortest decimal text that reads back as value: what a user would
+// type for it.
+std::string ShortestText(double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return {text, result.ptr};
+}
+
+void Say(kelvaro_message *message, std::string_view text) noexcept {
+    if (message == nullptr) {
+        return;
+    }
+    std::size_t n = std::min(text.size(), sizeof message->text - 1);
+    // Never cut a UTF-8 sequence.
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0U) == 0x80U) {
+        --n;
+    }
+    std::memcpy(message->text, text.data(), n);
+    message->text[n] = '\0';
+}
+
+// Runs body and turns what it throws into a status and its message;
+// failure is the status of a TCommandError that is no usage error.
+template <typename Body>
+kelvaro_status Guarded(kelvaro_message *message, kelvaro_status failure, Body &&body) noexcept {
+    Say(message, "");
+    try {
+        const TFpuScope fpu;
+        return body();
+    } catch (const TUsageError &error) {
+        Say(message, error.what());
+        return KELVARO_BAD_ARGUMENT;
+    } catch (const TCommandError &error) {
+        Say(message, error.what());
+        return failure;
+    } catch (const std::bad_alloc &) {
+        Say(message, "out of memory");
+        return KELVARO_NO_MEMORY;
+    } catch (const std::exception &error) {
+        Say(message, error.what());
+        return KELVARO_INTERNAL;
+    } catch (...) {
+        Say(message, "unknown failure");
+        return KELVARO_INTERNAL;
+    }
+}
+
+// The value through kelvaro-cli's converter: its text, or its problem.
+kelvaro_status ConvertText(const kelvaro_sensor &sensor, bool toOhm, double value,
+                           const std::string &digits, std::string &text,
+                           kelvaro_message *message) {
+    TConversionOptions options = sensor.options;
+    options.digits = sensor.window ? std::string() : digits;
+    TConversion conversion(toOhm, options);
+    std::string_view problem;
+    text = conversion.Convert(ShortestText(value), problem);
+    if (!problem.empty()) {
+        Say(message, problem);
+        return problem.starts_with("outside") ? KELVARO_OUT_OF_RANGE : KELVARO_BAD_ARGUMENT;
+    }
+    return KELVARO_OK;
+}
+
+// The conversions' extended results; false outside the range.
+bool TempToOhmValue(const kelvaro_sensor &sensor, double value, Extended &r) noexcept {
+    const Extended t = ToCelsius(sensor.unit, static_cast<Extended>(value));
+    if (!InTemperatureRange(static_cast<double>(t))) {
+        return false;
+    }
+    r = sensor.window ? static_cast<Extended>(WindowResistance(static_cast<double>(t),
+                                                               static_cast<double>(sensor.curve.r0)))
+                      : Resistance(sensor.curve, t) + sensor.lead;
+    return true;
+}
+
+bool OhmToTempValue(const kelvaro_sensor &sensor, double value, Extended &t) noexcept {
+    const Extended r = static_cast<Extended>(value) - sensor.lead;
+    if (!sensor.resistances.Contains(static_cast<double>(r))) {
+        return false;
+    }
+    t = FromCelsius(sensor.unit,
+                    sensor.window ? static_cast<Extended>(WindowTemperature(
+                                        static_cast<double>(r), static_cast<double>(sensor.curve.r0)))
+                                  : Temperature(sensor.curve, r));
+    return true;
+}
+
+using TValueOf = bool (*)(const kelvaro_sensor &, double, Extended &) noexcept;
+
+kelvaro_status ConvertOne(const kelvaro_sensor *sensor, bool toOhm, double value, Extended &result,
+                          kelvaro_message *message) {
+    return Guarded(message, KELVARO_INTERNAL, [&] {
+        if (sensor == nullptr) {
+            Say(message, "no sensor");
+            return KELVARO_BAD_ARGUMENT;
+        }
+        if ((toOhm ? TempToOhmValue : OhmToTempValue)(*sensor, value, result)) {
+            return KELVARO_OK;
+        }
+        result = static_cast<Extended>(kNaN);
+        if (message == nullptr) {
+            return KELVARO_OUT_OF_RANGE;
+        }
+        // The refusal in kelvaro-cli's words, from its converter.
+        std::string unused;
+        return ConvertText(*sensor, toOhm, value, {}, unused, message);
+    });
+}
+
+// Arrays of at least this many values are split between two threads.
+constexpr std::size_t kThreadedSize = std::size_t{1} << 14;
+
+kelvaro_status ConvertArray(const kelvaro_sensor *sensor, TValueOf valueOf, const double *in,
+                            double *out, std::size_t n, std::size_t *refused) noexcept {
+    if (refused != nullptr) {
+        *refused = 0;
+    }
+    if (sensor == nullptr || (n > 0 && (in == nullptr || out == nullptr))) {
+        return KELVARO_BAD_ARGUMENT;
+    }
+    const auto convert = [&](std::size_t begin, std::size_t end) noexcept {
+        const TFpuScope fpu;
+        std::size_t outside = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            Extended result = 0.0_x;
+            if (valueOf(*sensor, in[i], result)) {
+                out[i] = static_cast<double>(result);
+            } else {
+                out[i] = kNaN;
+                ++outside;
+            }
+        }
+        return outside;
+    };
+    std::size_t outside = 0;
+    std::size_t split = n;
+    std::thread helper;
+    std::size_t helperOutside = 0;
+    if (n >= kThreadedSize) {
+        split = n / 2;
+        try {
+            helper = std::thread([&] { helperOutside = convert(split, n); });
+        } catch (...) {
+            split = n; // without a second thread the caller's converts all
+        }
+    }
+    outside = convert(0, split);
+    if (helper.joinable()) {
+        helper.join();
+    }
+    if (refused != nullptr) {
+        *refused = outside + helperOutside;
+    }
+    return KELVARO_OK;
+}
+
+kelvaro_status TextOf(const kelvaro_sensor *sensor, bool toOhm, double value, int digits,
+                      char *text, std::size_t size, kelvaro_message *message) {
+    return Guarded(message, KELVARO_UNDECIDABLE, [&] {
+        if (sensor == nullptr || (text == nullptr && size > 0)) {
+            Say(message, "no sensor or no text");
+            return KELVARO_BAD_ARGUMENT;
+        }
+        std::string result;
+        const kelvaro_status status =
+            ConvertText(*sensor, toOhm, value, std::to_string(digits), result, message);
+        if (status != KELVARO_OK) {
+            return status;
+        }
+        if (result.size() >= size) {
+            Say(message, "the text takes " + std::to_string(result.size() + 1) + " bytes");
+            return KELVARO_BUFFER_TOO_SMALL;
+        }
+        std::memcpy(text, result.c_str(), result.size() + 1);
+        return KELVARO_OK;
+    });
+}
+
+kelvaro_extended BitsOf(Extended value) noexcept {
+    return {SignificandOf(value), SignAndExponentOf(value)};
+}
+
+const TToleranceClass *ClassOf(kelvaro_class cls) noexcept {
+    const auto i = static_cast<std::size_t>(cls);
+    return i < std::size(kToleranceClasses) ? &kToleranceClasses[i] : nullptr;
+}
+
+std::string CoefficientsText(const double *coefficients) {
+    return ShortestText(coefficients[0]) + "," + ShortestText(coefficients[1]) + "," +
+           ShortestText(coefficients[2]);
+}
+
+} // namespace
+
+extern "C" {
+
+const char *kelvaro_version(void) { return kVersion.data(); }
+
+kelvaro_status kelvaro_sensor_new(double r0, kelvaro_curve curve, const double *coefficients,
+                                  double lead, kelvaro_unit unit, unsigned flags,
+                                  kelvaro_sensor **sensor, kelvaro_message *message) {
+    return Guarded(message, KELVARO_BAD_ARGUMENT, [&] {
+        if (sensor == nullptr) {
+            Say(message, "no place for the sensor");
+            return KELVARO_BAD_ARGUMENT;
+        }
+        *sensor = nullptr;
+        if (curve != KELVARO_IEC60751 && coefficients == nullptr) {
+            Say(message, curve == KELVARO_COEF ? "--coef: give three numbers"
+                                               : "--cvd: give three numbers");
+            return KELVARO_BAD_ARGUMENT;
+        }
+        const char *units[] = {"C", "F", "K"};
+        if (static_cast<unsigned>(unit) > 2 || static_cast<unsigned>(curve) > 2 ||
+            (flags & ~unsigned{KELVARO_WINDOW}) != 0) {
+            Say(message, "no such unit, curve or flag");
+            return KELVARO_BAD_ARGUMENT;
+        }
+        auto made = std::make_unique<kelvaro_sensor>();
+        TConversionOptions &options = made->options;
+        options.r0 = ShortestText(r0);
+        options.coef = curve == KELVARO_COEF ? CoefficientsText(coefficients) : std::string();
+        options.cvd = curve == KELVARO_CVD ? CoefficientsText(coefficients) : std::string();
+        options.lead = lead != 0.0 ? ShortestText(lead) : std::string();
+        options.unit = units[unit];
+        options.window = (flags & KELVARO_WINDOW) != 0;
+        const TConversion settled(true, options);
+        made->curve = settled.Curve();
+        made->lead = settled.Lead();
+        made->unit = settled.Unit();
+        made->window = settled.Window();
+        made->resistances = ResistanceWindow(made->curve);
+        *sensor = made.release();
+        return KELVARO_OK;
+    });
+}
+
+void kelvaro_sensor_free(kelvaro_sensor *sensor) { delete sensor; }
+
+void kelvaro_sensor_coefficients(const kelvaro_sensor *sensor, double *r0, double *a, double *b,
+                                 double *c) {
+    if (sensor == nullptr) {
+        return;
+    }
+    const TFpuScope fpu;
+    const std::pair<double *, Extended> values[] = {
+        {r0, sensor->curve.r0}, {a, sensor->curve.k.a}, {b, sensor->curve.k.b}, {c, sensor->curve.k.c}};
+    for (const auto &[to, value] : values) {
+        if (to != nullptr) {
+            *to = static_cast<double>(value);
+        }
+    }
+}
+
+kelvaro_status kelvaro_t2r(const kelvaro_sensor *sensor, double t, double *r,
+                           kelvaro_message *message) {
+    Extended result = 0.0_x;
+    const kelvaro_status status = ConvertOne(sensor, true, t, result, message);
+    if (r != nullptr) {
+        *r = status == KELVARO_OK ? static_cast<double>(result) : kNaN;
+    }
+    return status;
+}
+
+kelvaro_status kelvaro_r2t(const kelvaro_sensor *sensor, double r, double *t,
+                           kelvaro_message *message) {
+    Extended result = 0.0_x;
+    const kelvaro_status status = ConvertOne(sensor, false, r, result, message);
+    if (t != nullptr) {
+        *t = status == KELVARO_OK ? static_cast<double>(result) : kNaN;
+    }
+    return status;
+}
+
+kelvaro_status kelvaro_t2r_array(const kelvaro_sensor *sensor, const double *t, double *r,
+                                 size_t n, size_t *refused) {
+    return ConvertArray(sensor, TempToOhmValue, t, r, n, refused);
+}
+
+kelvaro_status kelvaro_r2t_array(const kelvaro_sensor *sensor, const double *r, double *t,
+                                 size_t n, size_t *refused) {
+    return ConvertArray(sensor, OhmToTempValue, r, t, n, refused);
+}
+
+kelvaro_status kelvaro_t2r_extended(const kelvaro_sensor *sensor, double t, kelvaro_extended *r,
+                                    kelvaro_message *message) {
+    Extended result = 0.0_x;
+    const kelvaro_status status = ConvertOne(sensor, true, t, result, message);
+    if (r != nullptr) {
+        *r = BitsOf(result);
+    }
+    return status;
+}
+
+kelvaro_status kelvaro_r2t_extended(const kelvaro_sensor *sensor, double r, kelvaro_extended *t,
+                                    kelvaro_message *message) {
+    Extended result = 0.0_x;
+    const kelvaro_status status = ConvertOne(sensor, false, r, result, message);
+    if (t != nullptr) {
+        *t = BitsOf(result);
+    }
+    return status;
+}
+
+kelvaro_status kelvaro_t2r_text(const kelvaro_sensor *sensor, double t, int digits, char *text,
+                                size_t size, kelvaro_message *message) {
+    return TextOf(sensor, true, t, digits, text, size, message);
+}
+
+kelvaro_status kelvaro_r2t_text(const kelvaro_sensor *sensor, double r, int digits, char *text,
+                                size_t size, kelvaro_message *message) {
+    return TextOf(sensor, false, r, digits, text, size, message);
+}
+
+const char *kelvaro_class_name(kelvaro_class cls) {
+    const TToleranceClass *found = ClassOf(cls);
+    return found == nullptr ? nullptr : found->name.data();
+}
+
+kelvaro_status kelvaro_tolerance(kelvaro_class cls, double t, const kelvaro_sensor *sensor,
+                                 double *celsius, double *ohms, unsigned *validity) {
+    const TToleranceClass *found = ClassOf(cls);
+    if (found == nullptr) {
+        return KELVARO_BAD_ARGUMENT;
+    }
+    const TFpuScope fpu;
+    if (!InTemperatureRange(t)) {
+        for (double *to : {celsius, ohms}) {
+            if (to != nullptr) {
+                *to = kNaN;
+            }
+        }
+        return KELVARO_OUT_OF_RANGE;
+    }
+    const auto at = static_cast<Extended>(t);
+    if (celsius != nullptr) {
+        *celsius = static_cast<double>(ToleranceCelsius(*found, at));
+    }
+    if (ohms != nullptr && sensor != nullptr) {
+        *ohms = static_cast<double>(ToleranceOhms(*found, at, sensor->curve));
+    }
+    if (validity != nullptr) {
+        const TValidity valid = ValidityAt(*found, t);
+        *validity = (valid == TValidity::WireWound || valid == TValidity::WireWoundAndFilm
+                         ? unsigned{KELVARO_VALID_WIRE}
+                         : 0U) |
+                    (valid == TValidity::Film || valid == TValidity::WireWoundAndFilm
+                         ? unsigned{KELVARO_VALID_FILM}
+                         : 0U);
+    }
+    return KELVARO_OK;
+}
+
+kelvaro_status kelvaro_class_range(kelvaro_class cls, double *wire_lowest, double *wire_highest,
+                                   double *film_lowest, double *film_highest) {
+    const TToleranceClass *found = ClassOf(cls);
+    if (found == nullptr) {
+        return KELVARO_BAD_ARGUMENT;
+    }
+    const std::pair<double *, double> values[] = {{wire_lowest, found->wireLowest},
+                                                  {wire_highest, found->wireHighest},
+                                                  {film_lowest, found->filmLowest},
+                                                  {film_highest, found->filmHighest}};
+    for (const auto &[to, value] : values) {
+        if (to != nullptr) {
+            *to = value;
+        }
+    }
+    return KELVARO_OK;
+}
+
+kelvaro_status kelvaro_fit_new(const kelvaro_point *points, size_t n, kelvaro_unit unit,
+                               double lead, int type, kelvaro_element element, kelvaro_fit **fit,
+                               kelvaro_message *message) {
+    return Guarded(message, KELVARO_NO_FIT, [&] {
+        if (fit == nullptr || (points == nullptr && n > 0) ||
+            static_cast<unsigned>(unit) > 2) {
+            Say(message, "no points, no place for the fit or no such unit");
+            return KELVARO_BAD_ARGUMENT;
+        }
+        *fit = nullptr;
+        // The points as lines of fit's input.
+        std::string input;
+        for (std::size_t i = 0; i < n; ++i) {
+            const kelvaro_point &p = points[i];
+            input += ShortestText(p.t) + ' ' + ShortestText(p.r);
+            if (p.u_t != 0.0 || p.u_r != 0.0) {
+                input += ' ' + ShortestText(p.u_t) + ' ' + ShortestText(p.u_r);
+            }
+            input += '\n';
+        }
+        const char *units[] = {"C", "F", "K"};
+        TFitRequest request;
+        request.unit = units[unit];
+        request.lead = ShortestText(lead);
+        request.type = type == 0 ? std::string() : std::to_string(type);
+        request.element = element == KELVARO_FILM ? "film" : "wire";
+        auto made = std::make_unique<kelvaro_fit>();
+        made->outcome = FitText(input, request);
+        *fit = made.release();
+        return KELVARO_OK;
+    });
+}
+
+void kelvaro_fit_free(kelvaro_fit *fit) { delete fit; }
+
+void kelvaro_fit_coefficients(const kelvaro_fit *fit, double coefficients[4], int *c_fitted) {
+    if (fit == nullptr) {
+        return;
+    }
+    const TFpuScope fpu;
+    const TCurve &curve = fit->outcome.fit.curve;
+    if (coefficients != nullptr) {
+        coefficients[0] = static_cast<double>(curve.r0);
+        coefficients[1] = static_cast<double>(curve.k.a);
+        coefficients[2] = static_cast<double>(curve.k.b);
+        coefficients[3] = static_cast<double>(curve.k.c);
+    }
+    if (c_fitted != nullptr) {
+        *c_fitted = fit->outcome.fit.cFitted ? 1 : 0;
+    }
+}
+
+int kelvaro_fit_covariance(const kelvaro_fit *fit, double covariance[16]) {
+    if (fit == nullptr) {
+        return 0;
+    }
+    const TFpuScope fpu;
+    const TFitUncertainty &u = fit->outcome.fit.uncertainty;
+    if (covariance != nullptr) {
+        for (std::size_t i = 0; i < 16; ++i) {
+            covariance[i] = static_cast<double>(u.covariance[i / 4][i % 4]);
+        }
+    }
+    return u.available ? 1 : 0;
+}
+
+size_t kelvaro_fit_residuals(const kelvaro_fit *fit, double *ohms, double *celsius) {
+    if (fit == nullptr) {
+        return 0;
+    }
+    const TFpuScope fpu;
+    const TFit &fitted = fit->outcome.fit;
+    const std::size_t n = fitted.residualOhms.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (ohms != nullptr) {
+            ohms[i] = static_cast<double>(fitted.residualOhms[i]);
+        }
+        if (celsius != nullptr) {
+            celsius[i] = static_cast<double>(fitted.residualCelsius[i]);
+        }
+    }
+    return n;
+}
+
+void kelvaro_fit_statistics(const kelvaro_fit *fit, int *dof, double *k, int *stated) {
+    if (fit == nullptr) {
+        return;
+    }
+    const TFpuScope fpu;
+    const TFitUncertainty &u = fit->outcome.fit.uncertainty;
+    if (dof != nullptr) {
+        *dof = u.dof;
+    }
+    if (k != nullptr) {
+        *k = static_cast<double>(u.k);
+    }
+    if (stated != nullptr) {
+        *stated = u.stated ? 1 : 0;
+    }
+}
+
+double kelvaro_fit_uncertainty(const kelvaro_fit *fit, double t) {
+    if (fit == nullptr) {
+        return kNaN;
+    }
+    const TFpuScope fpu;
+    return static_cast<double>(CurveUncertainty(fit->outcome.fit, static_cast<Extended>(t)));
+}
+
+int kelvaro_fit_conformity(const kelvaro_fit *fit, int *best_class, int *nominal_r0,
+                           kelvaro_class_verdict verdicts[4]) {
+    if (fit == nullptr) {
+        return 0;
+    }
+    const TFpuScope fpu;
+    const TConformity &conformity = fit->outcome.conformity;
+    if (best_class != nullptr) {
+        *best_class = -1;
+        for (std::size_t i = 0; i < std::size(kToleranceClasses) && conformity.met; ++i) {
+            if (kToleranceClasses[i].name == conformity.met->name) {
+                *best_class = static_cast<int>(i);
+            }
+        }
+    }
+    if (nominal_r0 != nullptr) {
+        *nominal_r0 = conformity.nominalR0;
+    }
+    if (verdicts != nullptr) {
+        for (std::size_t i = 0; i < conformity.classes.size() && i < 4; ++i) {
+            const TClassVerdict &v = conformity.classes[i];
+            verdicts[i] = {static_cast<kelvaro_verdict>(v.state),
+                           static_cast<kelvaro_where>(v.where),
+                           v.point,
+                           static_cast<double>(v.at),
+                           static_cast<double>(v.deviation),
+                           static_cast<double>(v.u),
+                           static_cast<double>(v.tolerance)};
+        }
+    }
+    return conformity.nominalFits ? 1 : 0;
+}
+
+kelvaro_status kelvaro_fit_text(const kelvaro_fit *fit, int csv, char *text, size_t size,
+                                size_t *needed) {
+    if (fit == nullptr || (text == nullptr && size > 0)) {
+        return KELVARO_BAD_ARGUMENT;
+    }
+    const std::string &written = csv != 0 ? fit->outcome.csv : fit->outcome.text;
+    if (needed != nullptr) {
+        *needed = written.size() + 1;
+    }
+    if (written.size() >= size) {
+        return KELVARO_BUFFER_TOO_SMALL;
+    }
+    std::memcpy(text, written.c_str(), written.size() + 1);
+    return KELVARO_OK;
+}
+
+} // extern "C"
