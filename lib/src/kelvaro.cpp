@@ -465,9 +465,9 @@ kelvaro_status kelvaro_fit_new(const kelvaro_point *points, size_t n, kelvaro_un
                                double lead, int type, kelvaro_element element, kelvaro_fit **fit,
                                kelvaro_message *message) {
     return Guarded(message, KELVARO_NO_FIT, [&] {
-        if (fit == nullptr || (points == nullptr && n > 0) ||
-            static_cast<unsigned>(unit) > 2) {
-            Say(message, "no points, no place for the fit or no such unit");
+        if (fit == nullptr || (points == nullptr && n > 0) || static_cast<unsigned>(unit) > 2 ||
+            static_cast<unsigned>(element) > 1) {
+            Say(message, "no points, no place for the fit, or no such unit or element");
             return KELVARO_BAD_ARGUMENT;
         }
         *fit = nullptr;

@@ -58,14 +58,23 @@ typedef struct kelvaro_message {
     char text[512];
 } kelvaro_message;
 
-typedef enum kelvaro_unit { KELVARO_CELSIUS = 0, KELVARO_FAHRENHEIT = 1, KELVARO_KELVIN = 2 } kelvaro_unit;
+/* The enumerations a caller passes end in a value that keeps them as wide
+ * as an int in C and C++ alike, so that any int a caller passes is one of
+ * their values and is refused where it names none. */
+typedef enum kelvaro_unit {
+    KELVARO_CELSIUS = 0,
+    KELVARO_FAHRENHEIT = 1,
+    KELVARO_KELVIN = 2,
+    KELVARO_UNIT_MAX_ENUM = 0x7FFFFFFF
+} kelvaro_unit;
 
 /* The equation's coefficients: IEC 60751's, a certificate's A, B and C
  * (kelvaro-cli's --coef), or alpha, delta and beta (--cvd). */
 typedef enum kelvaro_curve {
     KELVARO_IEC60751 = 0,
     KELVARO_COEF = 1,
-    KELVARO_CVD = 2
+    KELVARO_CVD = 2,
+    KELVARO_CURVE_MAX_ENUM = 0x7FFFFFFF
 } kelvaro_curve;
 
 /* Flags of a sensor. */
@@ -153,7 +162,8 @@ typedef enum kelvaro_class {
     KELVARO_CLASS_AA = 0,
     KELVARO_CLASS_A = 1,
     KELVARO_CLASS_B = 2,
-    KELVARO_CLASS_C = 3
+    KELVARO_CLASS_C = 3,
+    KELVARO_CLASS_MAX_ENUM = 0x7FFFFFFF
 } kelvaro_class;
 
 /* The class's name: "AA", "A", "B", "C"; NULL for another value. */
@@ -185,7 +195,11 @@ typedef struct kelvaro_point {
     double u_r;
 } kelvaro_point;
 
-typedef enum kelvaro_element { KELVARO_WIRE_WOUND = 0, KELVARO_FILM = 1 } kelvaro_element;
+typedef enum kelvaro_element {
+    KELVARO_WIRE_WOUND = 0,
+    KELVARO_FILM = 1,
+    KELVARO_ELEMENT_MAX_ENUM = 0x7FFFFFFF
+} kelvaro_element;
 
 /* A fitted curve with its uncertainty and tolerance class. */
 typedef struct kelvaro_fit kelvaro_fit;
