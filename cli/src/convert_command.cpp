@@ -576,10 +576,20 @@ std::string_view TConversion::Convert(std::string_view text, std::string_view &p
     return state_->converter.Convert(text, problem);
 }
 
-const TCurve &TConversion::Curve() const noexcept { return state_->settings.curve; }
-Extended TConversion::Lead() const noexcept { return state_->settings.lead; }
-TUnit TConversion::Unit() const noexcept { return state_->settings.unit; }
-bool TConversion::Window() const noexcept { return state_->settings.window; }
-int TConversion::Digits() const noexcept { return state_->settings.digits; }
+const TCurve &TConversion::Curve() const noexcept {
+    return state_->settings.curve;
+}
+Extended TConversion::Lead() const noexcept {
+    return state_->settings.lead;
+}
+TUnit TConversion::Unit() const noexcept {
+    return state_->settings.unit;
+}
+bool TConversion::Window() const noexcept {
+    return state_->settings.window;
+}
+int TConversion::Digits() const noexcept {
+    return state_->settings.digits;
+}
 
 } // namespace kelvaro::cli

@@ -546,8 +546,7 @@ TFitOutcome FitText(std::string_view input, const TFitRequest &request) {
         TStringSink sink;
         {
             TOutBuffer out(sink);
-            WriteFit(outcome.fit, outcome.conformity, outcome.points, fitted.texts, settings,
-                     out);
+            WriteFit(outcome.fit, outcome.conformity, outcome.points, fitted.texts, settings, out);
         }
         (csv ? outcome.csv : outcome.text) = sink.Text();
     }

@@ -45,8 +45,8 @@ public:
         kelvaro_message message;
         kelvaro_sensor *made = nullptr;
         Check(kelvaro_sensor_new(r0, static_cast<kelvaro_curve>(curve), coefficients.data(), lead,
-                                 static_cast<kelvaro_unit>(unit), window ? unsigned{KELVARO_WINDOW} : 0U,
-                                 &made, &message),
+                                 static_cast<kelvaro_unit>(unit),
+                                 window ? unsigned{KELVARO_WINDOW} : 0U, &made, &message),
               message);
         sensor_.reset(made);
     }
@@ -77,7 +77,7 @@ public:
         kelvaro_message message;
         kelvaro_extended result{};
         Check((toOhm ? kelvaro_t2r_extended : kelvaro_r2t_extended)(sensor_.get(), x, &result,
-                                                                     &message),
+                                                                    &message),
               message);
         return {result.significand, result.sign_exponent};
     }
@@ -86,7 +86,7 @@ public:
         kelvaro_message message;
         char text[128];
         Check((toOhm ? kelvaro_t2r_text : kelvaro_r2t_text)(sensor_.get(), x, digits, text,
-                                                             sizeof text, &message),
+                                                            sizeof text, &message),
               message);
         return text;
     }
@@ -170,7 +170,8 @@ public:
         return covariance;
     }
     std::tuple<TArray, TArray> Residuals() const {
-        const auto n = static_cast<py::ssize_t>(kelvaro_fit_residuals(fit_.get(), nullptr, nullptr));
+        const auto n =
+            static_cast<py::ssize_t>(kelvaro_fit_residuals(fit_.get(), nullptr, nullptr));
         TArray ohms(n);
         TArray celsius(n);
         kelvaro_fit_residuals(fit_.get(), ohms.mutable_data(), celsius.mutable_data());

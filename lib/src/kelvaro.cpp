@@ -139,8 +139,7 @@ kelvaro_status Guarded(kelvaro_message *message, kelvaro_status failure, Body &&
 
 // The value through kelvaro-cli's converter: its text, or its problem.
 kelvaro_status ConvertText(const kelvaro_sensor &sensor, bool toOhm, double value,
-                           const std::string &digits, std::string &text,
-                           kelvaro_message *message) {
+                           const std::string &digits, std::string &text, kelvaro_message *message) {
     TConversionOptions options = sensor.options;
     options.digits = sensor.window ? std::string() : digits;
     TConversion conversion(toOhm, options);
@@ -159,8 +158,8 @@ bool TempToOhmValue(const kelvaro_sensor &sensor, double value, Extended &r) noe
     if (!InTemperatureRange(static_cast<double>(t))) {
         return false;
     }
-    r = sensor.window ? static_cast<Extended>(WindowResistance(static_cast<double>(t),
-                                                               static_cast<double>(sensor.curve.r0)))
+    r = sensor.window ? static_cast<Extended>(WindowResistance(
+                            static_cast<double>(t), static_cast<double>(sensor.curve.r0)))
                       : Resistance(sensor.curve, t) + sensor.lead;
     return true;
 }
@@ -170,10 +169,10 @@ bool OhmToTempValue(const kelvaro_sensor &sensor, double value, Extended &t) noe
     if (!sensor.resistances.Contains(static_cast<double>(r))) {
         return false;
     }
-    t = FromCelsius(sensor.unit,
-                    sensor.window ? static_cast<Extended>(WindowTemperature(
-                                        static_cast<double>(r), static_cast<double>(sensor.curve.r0)))
-                                  : Temperature(sensor.curve, r));
+    t = FromCelsius(sensor.unit, sensor.window ? static_cast<Extended>(WindowTemperature(
+                                                     static_cast<double>(r),
+                                                     static_cast<double>(sensor.curve.r0)))
+                                               : Temperature(sensor.curve, r));
     return true;
 }
 
@@ -286,7 +285,9 @@ std::string CoefficientsText(const double *coefficients) {
 
 extern "C" {
 
-const char *kelvaro_version(void) { return kVersion.data(); }
+const char *kelvaro_version(void) {
+    return kVersion.data();
+}
 
 kelvaro_status kelvaro_sensor_new(double r0, kelvaro_curve curve, const double *coefficients,
                                   double lead, kelvaro_unit unit, unsigned flags,
@@ -298,8 +299,8 @@ kelvaro_status kelvaro_sensor_new(double r0, kelvaro_curve curve, const double *
         }
         *sensor = nullptr;
         if (curve != KELVARO_IEC60751 && coefficients == nullptr) {
-            Say(message, curve == KELVARO_COEF ? "--coef: give three numbers"
-                                               : "--cvd: give three numbers");
+            Say(message,
+                curve == KELVARO_COEF ? "--coef: give three numbers" : "--cvd: give three numbers");
             return KELVARO_BAD_ARGUMENT;
         }
         const char *units[] = {"C", "F", "K"};
@@ -327,7 +328,9 @@ kelvaro_status kelvaro_sensor_new(double r0, kelvaro_curve curve, const double *
     });
 }
 
-void kelvaro_sensor_free(kelvaro_sensor *sensor) { delete sensor; }
+void kelvaro_sensor_free(kelvaro_sensor *sensor) {
+    delete sensor;
+}
 
 void kelvaro_sensor_coefficients(const kelvaro_sensor *sensor, double *r0, double *a, double *b,
                                  double *c) {
@@ -335,8 +338,10 @@ void kelvaro_sensor_coefficients(const kelvaro_sensor *sensor, double *r0, doubl
         return;
     }
     const TFpuScope fpu;
-    const std::pair<double *, Extended> values[] = {
-        {r0, sensor->curve.r0}, {a, sensor->curve.k.a}, {b, sensor->curve.k.b}, {c, sensor->curve.k.c}};
+    const std::pair<double *, Extended> values[] = {{r0, sensor->curve.r0},
+                                                    {a, sensor->curve.k.a},
+                                                    {b, sensor->curve.k.b},
+                                                    {c, sensor->curve.k.c}};
     for (const auto &[to, value] : values) {
         if (to != nullptr) {
             *to = static_cast<double>(value);
@@ -364,13 +369,13 @@ kelvaro_status kelvaro_r2t(const kelvaro_sensor *sensor, double r, double *t,
     return status;
 }
 
-kelvaro_status kelvaro_t2r_array(const kelvaro_sensor *sensor, const double *t, double *r,
-                                 size_t n, size_t *refused) {
+kelvaro_status kelvaro_t2r_array(const kelvaro_sensor *sensor, const double *t, double *r, size_t n,
+                                 size_t *refused) {
     return ConvertArray(sensor, TempToOhmValue, t, r, n, refused);
 }
 
-kelvaro_status kelvaro_r2t_array(const kelvaro_sensor *sensor, const double *r, double *t,
-                                 size_t n, size_t *refused) {
+kelvaro_status kelvaro_r2t_array(const kelvaro_sensor *sensor, const double *r, double *t, size_t n,
+                                 size_t *refused) {
     return ConvertArray(sensor, OhmToTempValue, r, t, n, refused);
 }
 
@@ -494,7 +499,9 @@ kelvaro_status kelvaro_fit_new(const kelvaro_point *points, size_t n, kelvaro_un
     });
 }
 
-void kelvaro_fit_free(kelvaro_fit *fit) { delete fit; }
+void kelvaro_fit_free(kelvaro_fit *fit) {
+    delete fit;
+}
 
 void kelvaro_fit_coefficients(const kelvaro_fit *fit, double coefficients[4], int *c_fitted) {
     if (fit == nullptr) {

@@ -46,13 +46,37 @@ struct TSensorCase {
 const TSensorCase kSensors[] = {
     {"Pt100", 100, KELVARO_IEC60751, {}, 0, KELVARO_CELSIUS, 0, {}},
     {"Pt1000", 1000, KELVARO_IEC60751, {}, 0, KELVARO_CELSIUS, 0, {"--type", "1000"}},
-    {"R0 123.4 in F", 123.4, KELVARO_IEC60751, {}, 0, KELVARO_FAHRENHEIT, 0,
+    {"R0 123.4 in F",
+     123.4,
+     KELVARO_IEC60751,
+     {},
+     0,
+     KELVARO_FAHRENHEIT,
+     0,
      {"--r0", "123.4", "--unit", "F"}},
-    {"certificate", 100, KELVARO_COEF, {3.9092e-3, -5.8e-7, -4.2e-12}, 0.25, KELVARO_KELVIN, 0,
+    {"certificate",
+     100,
+     KELVARO_COEF,
+     {3.9092e-3, -5.8e-7, -4.2e-12},
+     0.25,
+     KELVARO_KELVIN,
+     0,
      {"--coef", "0.0039092,-5.8e-07,-4.2e-12", "--lead", "0.25", "--unit", "K"}},
-    {"Callendar", 500, KELVARO_CVD, {0.00385, 1.4999, 0.10863}, 0, KELVARO_CELSIUS, 0,
+    {"Callendar",
+     500,
+     KELVARO_CVD,
+     {0.00385, 1.4999, 0.10863},
+     0,
+     KELVARO_CELSIUS,
+     0,
      {"--r0", "500", "--cvd", "0.00385,1.4999,0.10863"}},
-    {"window Pt1000", 1000, KELVARO_IEC60751, {}, 0, KELVARO_CELSIUS, KELVARO_WINDOW,
+    {"window Pt1000",
+     1000,
+     KELVARO_IEC60751,
+     {},
+     0,
+     KELVARO_CELSIUS,
+     KELVARO_WINDOW,
      {"--type", "1000", "--window"}},
 };
 
@@ -105,9 +129,9 @@ std::string LibraryText(const kelvaro_sensor *sensor, bool toOhm, double value, 
     kelvaro_message message;
     const kelvaro_status status = (toOhm ? kelvaro_t2r_text : kelvaro_r2t_text)(
         sensor, value, digits, text, sizeof text, &message);
-    return status == KELVARO_OK ? std::string(text) : "kelvaro-cli: argument 1: \"" +
-                                                          Shortest(value) + "\": " +
-                                                          message.text + "\n";
+    return status == KELVARO_OK
+               ? std::string(text)
+               : "kelvaro-cli: argument 1: \"" + Shortest(value) + "\": " + message.text + "\n";
 }
 
 TEST(LibraryText, IsKelvaroClisOnRandomValuesOfEverySensor) {
@@ -197,17 +221,42 @@ TEST(LibraryRefusals, SayWhatKelvaroCliSays) {
         const char *message;
     };
     const TRow rows[] = {
-        {"negative R0", -5, KELVARO_IEC60751, {}, 0, 0,
+        {"negative R0",
+         -5,
+         KELVARO_IEC60751,
+         {},
+         0,
+         0,
          "--r0: \"-5\": give a resistance above 0 and at most 2147483647 ohms"},
-        {"R0 too large", 3e9, KELVARO_IEC60751, {}, 0, 0,
+        {"R0 too large",
+         3e9,
+         KELVARO_IEC60751,
+         {},
+         0,
+         0,
          "--r0: \"3e+09\": give a resistance above 0 and at most 2147483647 ohms"},
         {"NaN R0", NAN, KELVARO_IEC60751, {}, 0, 0, nullptr},
-        {"negative lead", 100, KELVARO_IEC60751, {}, -1, 0,
+        {"negative lead",
+         100,
+         KELVARO_IEC60751,
+         {},
+         -1,
+         0,
          "--lead: \"-1\": give a resistance from 0 to 1e9 ohms"},
-        {"falling curve", 100, KELVARO_COEF, {-3.9e-3, 0, 0}, 0, 0,
+        {"falling curve",
+         100,
+         KELVARO_COEF,
+         {-3.9e-3, 0, 0},
+         0,
+         0,
          "--coef: the curve does not rise over −200.1 … 850.1 °C, so a resistance there has no "
          "single temperature"},
-        {"window with leads", 100, KELVARO_IEC60751, {}, 1, KELVARO_WINDOW,
+        {"window with leads",
+         100,
+         KELVARO_IEC60751,
+         {},
+         1,
+         KELVARO_WINDOW,
          "--lead excludes --window"},
         {"unknown flag", 100, KELVARO_IEC60751, {}, 0, 8, "no such unit, curve or flag"},
     };
@@ -215,8 +264,8 @@ TEST(LibraryRefusals, SayWhatKelvaroCliSays) {
         SCOPED_TRACE(row.name);
         kelvaro_sensor *sensor = reinterpret_cast<kelvaro_sensor *>(1);
         kelvaro_message message;
-        EXPECT_EQ(kelvaro_sensor_new(row.r0, row.curve, row.coefficients, row.lead,
-                                     KELVARO_CELSIUS, row.flags, &sensor, &message),
+        EXPECT_EQ(kelvaro_sensor_new(row.r0, row.curve, row.coefficients, row.lead, KELVARO_CELSIUS,
+                                     row.flags, &sensor, &message),
                   KELVARO_BAD_ARGUMENT);
         EXPECT_EQ(sensor, nullptr);
         if (row.message != nullptr) {
@@ -354,9 +403,9 @@ TEST(LibraryTolerance, IsTheClassesAtATemperature) {
     double celsius = 0;
     EXPECT_EQ(kelvaro_tolerance(KELVARO_CLASS_B, 900, nullptr, &celsius, nullptr, nullptr),
               KELVARO_OUT_OF_RANGE);
-    EXPECT_EQ(kelvaro_tolerance(static_cast<kelvaro_class>(4), 0, nullptr, &celsius, nullptr,
-                                nullptr),
-              KELVARO_BAD_ARGUMENT);
+    EXPECT_EQ(
+        kelvaro_tolerance(static_cast<kelvaro_class>(4), 0, nullptr, &celsius, nullptr, nullptr),
+        KELVARO_BAD_ARGUMENT);
     EXPECT_EQ(kelvaro_class_name(static_cast<kelvaro_class>(4)), nullptr);
 }
 
@@ -396,7 +445,12 @@ TEST(LibraryFit, WritesWhatKelvaroCliFitWrites) {
                                                {250, 194.1018, 0.02, 0.0005}};
     const TFitCase cases[] = {
         {"scattered", scattered, KELVARO_CELSIUS, 0, 0, KELVARO_WIRE_WOUND, {}},
-        {"stated, film, Pt100", stated, KELVARO_CELSIUS, 0, 100, KELVARO_FILM,
+        {"stated, film, Pt100",
+         stated,
+         KELVARO_CELSIUS,
+         0,
+         100,
+         KELVARO_FILM,
          {"--type", "100", "--element", "film"}},
         {"kelvin with leads",
          {{273.15, 100.5, 0, 0}, {373.15, 139.0055, 0, 0}, {473.15, 176.356, 0, 0}},

@@ -99,7 +99,8 @@ typedef struct kelvaro_sensor kelvaro_sensor;
  * the unit of the temperatures read and written. A curve that does not rise
  * over -200.1 to 850.1 °C is refused.
  *   kelvaro_sensor_new(100, KELVARO_IEC60751, NULL, 0, KELVARO_CELSIUS, 0, &s, &m)
- *   r0 = -5: KELVARO_BAD_ARGUMENT, "--r0: "-5": give a resistance above 0 and at most 2147483647 ohms" */
+ *   r0 = -5: KELVARO_BAD_ARGUMENT, "--r0: "-5": give a resistance above 0 and at most 2147483647
+ * ohms" */
 KELVARO_API kelvaro_status kelvaro_sensor_new(double r0, kelvaro_curve curve,
                                               const double *coefficients, double lead,
                                               kelvaro_unit unit, unsigned flags,
@@ -211,10 +212,9 @@ typedef struct kelvaro_fit kelvaro_fit;
  * stand for none. KELVARO_NO_FIT with kelvaro-cli's reason where the points
  * determine no curve ("no fit: 2 points for 3 unknowns ...").
  *   points {0, 100}, {100, 138.5055}, {200, 175.856}: R0 100, A 3.9083e-3, B -5.775e-7 */
-KELVARO_API kelvaro_status kelvaro_fit_new(const kelvaro_point *points, size_t n,
-                                           kelvaro_unit unit, double lead, int type,
-                                           kelvaro_element element, kelvaro_fit **fit,
-                                           kelvaro_message *message);
+KELVARO_API kelvaro_status kelvaro_fit_new(const kelvaro_point *points, size_t n, kelvaro_unit unit,
+                                           double lead, int type, kelvaro_element element,
+                                           kelvaro_fit **fit, kelvaro_message *message);
 KELVARO_API void kelvaro_fit_free(kelvaro_fit *fit);
 
 /* R0, A, B, C (4 values); whether C was fitted (else it is IEC 60751's). */
@@ -229,8 +229,7 @@ KELVARO_API int kelvaro_fit_covariance(const kelvaro_fit *fit, double covariance
 KELVARO_API size_t kelvaro_fit_residuals(const kelvaro_fit *fit, double *ohms, double *celsius);
 /* Degrees of freedom, the coverage factor k of U, and whether the
  * uncertainties come from the points' stated ones (1) or the scatter (0). */
-KELVARO_API void kelvaro_fit_statistics(const kelvaro_fit *fit, int *dof, double *k,
-                                        int *stated);
+KELVARO_API void kelvaro_fit_statistics(const kelvaro_fit *fit, int *dof, double *k, int *stated);
 /* The expanded uncertainty U (°C) of the fitted curve's temperature at t
  * (°C); 0 where the fit has no uncertainty. */
 KELVARO_API double kelvaro_fit_uncertainty(const kelvaro_fit *fit, double t);

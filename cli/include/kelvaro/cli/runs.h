@@ -25,13 +25,13 @@ namespace kelvaro::cli {
 
 // The options of t2r and r2t that describe the sensor and the result.
 struct TConversionOptions {
-    std::string type;   // --type
-    std::string r0;     // --r0
-    std::string coef;   // --coef: "A,B,C"
-    std::string cvd;    // --cvd: "alpha,delta,beta"
-    std::string lead;   // --lead
-    std::string unit;   // --unit
-    std::string digits; // --digits
+    std::string type;    // --type
+    std::string r0;      // --r0
+    std::string coef;    // --coef: "A,B,C"
+    std::string cvd;     // --cvd: "alpha,delta,beta"
+    std::string lead;    // --lead
+    std::string unit;    // --unit
+    std::string digits;  // --digits
     bool window = false; // --window: with none of --coef, --cvd, --lead, --digits
 };
 
