@@ -25,10 +25,6 @@
 #include <system_error>
 #include <thread>
 
-#if defined(__SSE__) && !defined(KELVARO_SOFT_EXTENDED)
-#include <xmmintrin.h>
-#endif
-
 using namespace kelvaro;
 using namespace kelvaro::cli;
 
@@ -49,18 +45,21 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The x87's control word and the SSE rounding mode as the arithmetic needs
-// them, for the scope of a call; the caller's are given back.
+// The floating-point state the arithmetic needs, for the scope of a call;
+// the caller's is given back. On the x87 that is its control word alone:
+// every operation and every rounding to double runs there (SSE only moves
+// and compares doubles), and reading SSE's control register as well would
+// cost a tenth of a conversion. The software form needs only the rounding
+// mode of the doubles it hands out.
 class TFpuScope {
 public:
     TFpuScope() noexcept {
+#ifndef KELVARO_SOFT_EXTENDED
         word_ = FpuControl();
-#if defined(__SSE__) && !defined(KELVARO_SOFT_EXTENDED)
-        csr_ = _mm_getcsr();
-        changed_ = word_ != kFpuControl || (csr_ & 0x6000U) != 0;
+        changed_ = word_ != kFpuControl;
 #else
         rounding_ = std::fegetround();
-        changed_ = word_ != kFpuControl || rounding_ != FE_TONEAREST;
+        changed_ = rounding_ != FE_TONEAREST;
 #endif
         if (changed_) {
             SetFpuControl();
@@ -70,9 +69,8 @@ public:
         if (!changed_) {
             return;
         }
-#if defined(__SSE__) && !defined(KELVARO_SOFT_EXTENDED)
+#ifndef KELVARO_SOFT_EXTENDED
         asm volatile("fldcw %0" : : "m"(word_));
-        _mm_setcsr(csr_);
 #else
         std::fesetround(rounding_);
 #endif
@@ -81,9 +79,8 @@ public:
     TFpuScope &operator=(const TFpuScope &) = delete;
 
 private:
+#ifndef KELVARO_SOFT_EXTENDED
     std::uint16_t word_ = 0;
-#if defined(__SSE__) && !defined(KELVARO_SOFT_EXTENDED)
-    unsigned csr_ = 0;
 #else
     int rounding_ = FE_TONEAREST;
 #endif
@@ -169,10 +166,12 @@ bool OhmToTempValue(const kelvaro_sensor &sensor, double value, Extended &t) noe
     if (!sensor.resistances.Contains(static_cast<double>(r))) {
         return false;
     }
-    t = FromCelsius(sensor.unit, sensor.window ? static_cast<Extended>(WindowTemperature(
-                                                     static_cast<double>(r),
-                                                     static_cast<double>(sensor.curve.r0)))
-                                               : Temperature(sensor.curve, r));
+    const Extended celsius =
+        sensor.window ? static_cast<Extended>(WindowTemperature(
+                            static_cast<double>(r), static_cast<double>(sensor.curve.r0)))
+                      : Temperature(sensor.curve, r);
+    // The unit's conversion is a call of its own; most sensors need none.
+    t = sensor.unit == TUnit::Celsius ? celsius : FromCelsius(sensor.unit, celsius);
     return true;
 }
 
@@ -180,15 +179,20 @@ using TValueOf = bool (*)(const kelvaro_sensor &, double, Extended &) noexcept;
 
 kelvaro_status ConvertOne(const kelvaro_sensor *sensor, bool toOhm, double value, Extended &result,
                           kelvaro_message *message) {
+    // A value in the range takes the short way: nothing there throws.
+    if (sensor != nullptr) {
+        const TFpuScope fpu;
+        if ((toOhm ? TempToOhmValue : OhmToTempValue)(*sensor, value, result)) {
+            Say(message, "");
+            return KELVARO_OK;
+        }
+    }
+    result = static_cast<Extended>(kNaN);
     return Guarded(message, KELVARO_INTERNAL, [&] {
         if (sensor == nullptr) {
             Say(message, "no sensor");
             return KELVARO_BAD_ARGUMENT;
         }
-        if ((toOhm ? TempToOhmValue : OhmToTempValue)(*sensor, value, result)) {
-            return KELVARO_OK;
-        }
-        result = static_cast<Extended>(kNaN);
         if (message == nullptr) {
             return KELVARO_OUT_OF_RANGE;
         }
