@@ -13,8 +13,14 @@ target_include_directories(kelvaro_version INTERFACE ${PROJECT_BINARY_DIR}/gener
 # kelvaro_install_manpage(<page>.<section>)
 # Fills in the release (@PROJECT_VERSION@, @KELVARO_RELEASE_DATE@), compresses
 # the page as Debian wants it (gzip -9n: best compression, no name or time
-# stamp) and installs it into the man directory of its section.
+# stamp) and installs it into the man directory of its section, in the
+# install component COMPONENT where one is given.
 function(kelvaro_install_manpage page)
+    cmake_parse_arguments(arg "" "COMPONENT" "" ${ARGN})
+    set(component)
+    if(arg_COMPONENT)
+        set(component COMPONENT ${arg_COMPONENT})
+    endif()
     include(GNUInstallDirs)
     string(REGEX MATCH "[1-9]$" section "${page}")
     set(filled ${CMAKE_CURRENT_BINARY_DIR}/${page})

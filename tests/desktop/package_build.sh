@@ -18,6 +18,13 @@ mkdir -p "$out"
 package=$(echo "$out"/kelvaro_*.deb)
 [[ -f $package ]] || { echo "cpack made no kelvaro_*.deb"; exit 1; }
 ln -s "$(basename "$package")" "$out/kelvaro.deb"
+# The library's packages, made by the same run where the build has the
+# library, as <out dir>/<package>.deb too.
+for library in libkelvaro1 libkelvaro-dev python3-kelvaro; do
+    for made in "$out/${library}"_*.deb; do
+        [[ -f $made ]] && ln -s "$(basename "$made")" "$out/$library.deb"
+    done
+done
 
 field() { dpkg-deb -f "$package" "$1"; }
 [[ $(field Version) == "$version" ]] || { echo "Version: $(field Version), not $version"; exit 1; }
