@@ -1,5 +1,7 @@
 // Cost of one conversion, in extended precision as the program runs it and,
 // as the baseline, the same equation evaluated plainly in double precision.
+#include "conversion_inputs.h"
+
 #include "kelvaro/sensor.h"
 
 #include <benchmark/benchmark.h>
@@ -9,23 +11,9 @@
 
 namespace {
 
-// Temperatures a user types: -200 to 850 °C in steps of 0.1 °C.
-std::vector<double> Temperatures() {
-    std::vector<double> values;
-    for (int tenths = -2000; tenths <= 8500; ++tenths) {
-        values.push_back(tenths / 10.0);
-    }
-    return values;
-}
-
-// The resistances of those temperatures for Pt100.
-std::vector<double> Resistances() {
-    std::vector<double> values;
-    for (double t : Temperatures()) {
-        values.push_back(kelvaro::TempToOhm(100, t));
-    }
-    return values;
-}
+using kelvaro::bench::Resistances;
+using kelvaro::bench::Run;
+using kelvaro::bench::Temperatures;
 
 double PlainTempToOhm(double r0, double t) {
     constexpr double a = 3.9083e-3, b = -5.775e-7, c = -4.183e-12;
@@ -43,15 +31,6 @@ double PlainOhmToTemp(double r0, double r) {
         t += std::pow(std::fabs(t), 3.5) / 4.86e7;
     }
     return t;
-}
-
-template <typename F> void Run(benchmark::State &state, const std::vector<double> &inputs, F f) {
-    std::size_t i = 0;
-    for (auto _ : state) {
-        auto result = f(inputs[i]);
-        benchmark::DoNotOptimize(result);
-        i = i + 1 == inputs.size() ? 0 : i + 1;
-    }
 }
 
 void BM_TempToOhm(benchmark::State &state) {

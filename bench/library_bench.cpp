@@ -4,6 +4,8 @@
 // (kelvaro_r2t) against the curve's Temperature, and t2r against
 // Resistance. The library's part is the call, the range check and the
 // caller's floating-point state.
+#include "conversion_inputs.h"
+
 #include "kelvaro/kelvaro.h"
 
 #include "kelvaro/cli/convert.h"
@@ -15,31 +17,9 @@
 
 namespace {
 
-// Resistances of -200 to 850 °C for Pt100 in steps of 0.1 °C.
-std::vector<double> Resistances() {
-    std::vector<double> values;
-    for (int tenths = -2000; tenths <= 8500; ++tenths) {
-        values.push_back(kelvaro::TempToOhm(100, tenths / 10.0));
-    }
-    return values;
-}
-
-std::vector<double> Temperatures() {
-    std::vector<double> values;
-    for (int tenths = -2000; tenths <= 8500; ++tenths) {
-        values.push_back(tenths / 10.0);
-    }
-    return values;
-}
-
-template <typename F> void Run(benchmark::State &state, const std::vector<double> &inputs, F f) {
-    std::size_t i = 0;
-    for (auto _ : state) {
-        auto result = f(inputs[i]);
-        benchmark::DoNotOptimize(result);
-        i = i + 1 == inputs.size() ? 0 : i + 1;
-    }
-}
+using kelvaro::bench::Resistances;
+using kelvaro::bench::Run;
+using kelvaro::bench::Temperatures;
 
 kelvaro_sensor *Pt100(unsigned flags) {
     kelvaro_sensor *sensor = nullptr;

@@ -275,6 +275,23 @@ kelvaro_extended BitsOf(Extended value) noexcept {
     return {SignificandOf(value), SignAndExponentOf(value)};
 }
 
+double ToDouble(Extended value) noexcept {
+    return static_cast<double>(value);
+}
+
+// One value converted and handed out in the form the caller asked for (NaN
+// where it was refused).
+template <typename Out>
+kelvaro_status ConvertInto(const kelvaro_sensor *sensor, bool toOhm, double value, Out *out,
+                           kelvaro_message *message, Out (*form)(Extended) noexcept) {
+    Extended result = 0.0_x;
+    const kelvaro_status status = ConvertOne(sensor, toOhm, value, result, message);
+    if (out != nullptr) {
+        *out = form(result);
+    }
+    return status;
+}
+
 const TToleranceClass *ClassOf(kelvaro_class cls) noexcept {
     const auto i = static_cast<std::size_t>(cls);
     return i < std::size(kToleranceClasses) ? &kToleranceClasses[i] : nullptr;
@@ -355,22 +372,12 @@ void kelvaro_sensor_coefficients(const kelvaro_sensor *sensor, double *r0, doubl
 
 kelvaro_status kelvaro_t2r(const kelvaro_sensor *sensor, double t, double *r,
                            kelvaro_message *message) {
-    Extended result = 0.0_x;
-    const kelvaro_status status = ConvertOne(sensor, true, t, result, message);
-    if (r != nullptr) {
-        *r = status == KELVARO_OK ? static_cast<double>(result) : kNaN;
-    }
-    return status;
+    return ConvertInto(sensor, true, t, r, message, ToDouble);
 }
 
 kelvaro_status kelvaro_r2t(const kelvaro_sensor *sensor, double r, double *t,
                            kelvaro_message *message) {
-    Extended result = 0.0_x;
-    const kelvaro_status status = ConvertOne(sensor, false, r, result, message);
-    if (t != nullptr) {
-        *t = status == KELVARO_OK ? static_cast<double>(result) : kNaN;
-    }
-    return status;
+    return ConvertInto(sensor, false, r, t, message, ToDouble);
 }
 
 kelvaro_status kelvaro_t2r_array(const kelvaro_sensor *sensor, const double *t, double *r, size_t n,
@@ -385,22 +392,12 @@ kelvaro_status kelvaro_r2t_array(const kelvaro_sensor *sensor, const double *r, 
 
 kelvaro_status kelvaro_t2r_extended(const kelvaro_sensor *sensor, double t, kelvaro_extended *r,
                                     kelvaro_message *message) {
-    Extended result = 0.0_x;
-    const kelvaro_status status = ConvertOne(sensor, true, t, result, message);
-    if (r != nullptr) {
-        *r = BitsOf(result);
-    }
-    return status;
+    return ConvertInto(sensor, true, t, r, message, BitsOf);
 }
 
 kelvaro_status kelvaro_r2t_extended(const kelvaro_sensor *sensor, double r, kelvaro_extended *t,
                                     kelvaro_message *message) {
-    Extended result = 0.0_x;
-    const kelvaro_status status = ConvertOne(sensor, false, r, result, message);
-    if (t != nullptr) {
-        *t = BitsOf(result);
-    }
-    return status;
+    return ConvertInto(sensor, false, r, t, message, BitsOf);
 }
 
 kelvaro_status kelvaro_t2r_text(const kelvaro_sensor *sensor, double t, int digits, char *text,

@@ -33,18 +33,16 @@ cmake --build "$work/cpp" >/dev/null
 temperatures=(-200 -38.83 0 20 25.1 419.527 849.999 1e2)
 resistances=(18.52 60.26 100 107.794 138.5055 390.48)
 for digits in 0 2 6 18; do
-    expected=$("$cli" t2r --csv --digits "$digits" -- "${temperatures[@]}")
-    same "C t2r --digits $digits" "$expected" \
-        "$("$work/convert" t2r "$digits" "${temperatures[@]}")"
-    same "Python t2r --digits $digits" "$expected" \
-        "$(PYTHONPATH=$prefix/lib/python3/dist-packages "$python" \
-            "$source/examples/python/convert.py" t2r "$digits" "${temperatures[@]}")"
-    expected=$("$cli" r2t --csv --digits "$digits" -- "${resistances[@]}")
-    same "C r2t --digits $digits" "$expected" \
-        "$("$work/convert" r2t "$digits" "${resistances[@]}")"
-    same "Python r2t --digits $digits" "$expected" \
-        "$(PYTHONPATH=$prefix/lib/python3/dist-packages "$python" \
-            "$source/examples/python/convert.py" r2t "$digits" "${resistances[@]}")"
+    for direction in t2r r2t; do
+        values=("${temperatures[@]}")
+        [[ $direction == t2r ]] || values=("${resistances[@]}")
+        expected=$("$cli" "$direction" --csv --digits "$digits" -- "${values[@]}")
+        same "C $direction --digits $digits" "$expected" \
+            "$("$work/convert" "$direction" "$digits" "${values[@]}")"
+        same "Python $direction --digits $digits" "$expected" \
+            "$(PYTHONPATH=$prefix/lib/python3/dist-packages "$python" \
+                "$source/examples/python/convert.py" "$direction" "$digits" "${values[@]}")"
+    done
 done
 
 points=$'-100 60.2558\n0 100.0003\n100 138.5052\n200 175.8571\n300 212.0513'
