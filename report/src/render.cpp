@@ -250,10 +250,10 @@ QChart *ResidualChart(const TReport &report, const QLocale &locale) {
     set->setBorderColor(QColor(0x1f, 0x3a, 0x93));
     QStringList categories;
     double largest = 0.0;
-    for (std::size_t i = 0; i < report.residualsMk.size(); ++i) {
-        *set << report.residualsMk[i];
+    for (std::size_t i = 0; i < report.residuals.size(); ++i) {
+        *set << report.residuals[i].y;
         categories << QString::number(i + 1);
-        largest = std::max(largest, std::abs(report.residualsMk[i]));
+        largest = std::max(largest, std::abs(report.residuals[i].y));
     }
     auto *bars = new QBarSeries;
     bars->append(set);
@@ -417,7 +417,7 @@ void Render(const TReport &report, const QString &date, QPainter &painter) {
     }
     top += 16;
 
-    const bool points = !report.residualsMk.empty();
+    const bool points = !report.residuals.empty();
     const double bottom = kPageHeight - kMargin;
     const double deviationHeight = points ? 430.0 : std::min(560.0, bottom - top);
     DrawChart(DeviationChart(report, locale), QRectF(kMargin, top, width, deviationHeight),

@@ -173,8 +173,14 @@ std::string Encode(const TReport &report) {
     w.Key("title").Text(report.title).End();
     w.Key("program").Text(report.program).End();
     w.Key("separator").Text(std::string_view(&report.decimalSeparator, 1)).End();
+    for (const TAboutField &field : report.about) {
+        w.Key("about").Text(field.label).Text(field.value).End();
+    }
     for (const std::string &line : report.summary) {
         w.Key("summary").Text(line).End();
+    }
+    for (const std::string &line : report.notes) {
+        w.Key("note").Text(line).End();
     }
     for (const std::string &line : report.verdict) {
         w.Key("verdict").Text(line).End();
@@ -195,12 +201,19 @@ std::string Encode(const TReport &report) {
     for (const TXY &p : report.deviation) {
         w.Key("curve").Number(p.x).Number(p.y).End();
     }
+    for (const double u : report.deviationU) {
+        w.Key("curve-u").Number(u).End();
+    }
     for (const TXY &p : report.pointDeviation) {
         w.Key("point").Number(p.x).Number(p.y).End();
     }
-    for (const double r : report.residualsMk) {
-        w.Key("residual").Number(r).End();
+    for (const double u : report.pointU) {
+        w.Key("point-u").Number(u).End();
     }
+    for (const TXY &p : report.residuals) {
+        w.Key("residual").Number(p.x).Number(p.y).End();
+    }
+    w.Key("coverage").Text(report.coverage).End();
     for (const TBand &band : report.bands) {
         w.Key("band")
             .Text(band.name)
@@ -241,8 +254,16 @@ std::optional<TReport> Decode(std::string_view data) {
         } else if (key == "separator") {
             good = f.size() == 2 && f[1].size() == 1;
             report.decimalSeparator = good ? f[1][0] : '.';
+        } else if (key == "about") {
+            good = f.size() == 3;
+            report.about.push_back(good ? TAboutField{std::string(f[1]), std::string(f[2])}
+                                        : TAboutField{});
         } else if (key == "summary") {
             report.summary.push_back(text());
+        } else if (key == "note") {
+            report.notes.push_back(text());
+        } else if (key == "coverage") {
+            report.coverage = text();
         } else if (key == "verdict") {
             report.verdict.push_back(text());
         } else if (key == "header" || key == "row") {
@@ -259,9 +280,13 @@ std::optional<TReport> Decode(std::string_view data) {
             good = Numbers(f, {&p.x, &p.y});
             (key == "curve" ? report.deviation : report.pointDeviation).push_back(p);
         } else if (key == "residual") {
-            double r = 0.0;
-            good = Numbers(f, {&r});
-            report.residualsMk.push_back(r);
+            TXY p{};
+            good = Numbers(f, {&p.x, &p.y});
+            report.residuals.push_back(p);
+        } else if (key == "curve-u" || key == "point-u") {
+            double u = 0.0;
+            good = Numbers(f, {&u});
+            (key == "curve-u" ? report.deviationU : report.pointU).push_back(u);
         } else if (key == "band") {
             TBand band{};
             good = f.size() == 6;
@@ -278,7 +303,12 @@ std::optional<TReport> Decode(std::string_view data) {
             return std::nullopt;
         }
     }
-    if (first) {
+    // An uncertainty is given for every value of its plot or for none.
+    const auto matches = [](const std::vector<double> &u, const std::vector<TXY> &values) {
+        return u.empty() || u.size() == values.size();
+    };
+    if (first || !matches(report.deviationU, report.deviation) ||
+        !matches(report.pointU, report.pointDeviation)) {
         return std::nullopt;
     }
     return report;

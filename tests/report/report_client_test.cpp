@@ -29,15 +29,20 @@ TEST(ReportData, ComesBackAsSent) {
     sent.title = "Pt100\tserial\n4711 \u00B0C";
     sent.program = "kelvaro-cli 1.0.0";
     sent.decimalSeparator = ',';
+    sent.about = {{"Laboratory", "ACME\tLab"}, {"Customer", ""}, {"", "no label"}};
     sent.summary = {"R0 = 100,0123000", "A = 3,90980000000000e-03"};
+    sent.notes = {"", "decision rule: simple acceptance (ILAC-G8)"};
     sent.verdict = {"tolerance class met (wire-wound): A"};
     sent.header = {"t / \u00B0C", "R / \u03A9"};
     sent.rows = {{"-80", "68,3238"}, {"400", ""}};
     sent.lowest = -80.0;
     sent.highest = 400.0;
     sent.deviation = {{-80.0, 1e-300}, {400.0, -0.1234567890123456789}};
+    sent.deviationU = {0.012, std::numeric_limits<double>::denorm_min()};
     sent.pointDeviation = {{std::nextafter(0.0, 1.0), -3.5}};
-    sent.residualsMk = {1.5, -0.25};
+    sent.pointU = {0.02};
+    sent.residuals = {{-80.0, 1.5}, {400.0, -0.25}};
+    sent.coverage = "k = 2";
     sent.bands = {{"AA", -50.0, 250.0, 0.1, 0.0017}};
 
     const std::optional<TReport> got = Decode(Encode(sent));
@@ -45,7 +50,14 @@ TEST(ReportData, ComesBackAsSent) {
     EXPECT_EQ(got->title, "Pt100 serial 4711 \u00B0C"); // control characters become blanks
     EXPECT_EQ(got->program, sent.program);
     EXPECT_EQ(got->decimalSeparator, ',');
+    ASSERT_EQ(got->about.size(), 3u);
+    EXPECT_EQ(got->about[0].label, "Laboratory");
+    EXPECT_EQ(got->about[0].value, "ACME Lab");
+    EXPECT_EQ(got->about[1].value, "");
+    EXPECT_EQ(got->about[2].label, "");
+    EXPECT_EQ(got->about[2].value, "no label");
     EXPECT_EQ(got->summary, sent.summary);
+    EXPECT_EQ(got->notes, sent.notes);
     EXPECT_EQ(got->verdict, sent.verdict);
     EXPECT_EQ(got->header, sent.header);
     EXPECT_EQ(got->rows, sent.rows);
@@ -56,7 +68,14 @@ TEST(ReportData, ComesBackAsSent) {
     EXPECT_EQ(got->deviation[1].y, sent.deviation[1].y);
     ASSERT_EQ(got->pointDeviation.size(), 1u);
     EXPECT_EQ(got->pointDeviation[0].x, sent.pointDeviation[0].x);
-    EXPECT_EQ(got->residualsMk, sent.residualsMk);
+    EXPECT_EQ(got->deviationU, sent.deviationU);
+    EXPECT_EQ(got->pointU, sent.pointU);
+    ASSERT_EQ(got->residuals.size(), 2u);
+    EXPECT_EQ(got->residuals[0].x, -80.0);
+    EXPECT_EQ(got->residuals[0].y, 1.5);
+    EXPECT_EQ(got->residuals[1].x, 400.0);
+    EXPECT_EQ(got->residuals[1].y, -0.25);
+    EXPECT_EQ(got->coverage, "k = 2");
     ASSERT_EQ(got->bands.size(), 1u);
     EXPECT_EQ(got->bands[0].name, "AA");
     EXPECT_EQ(got->bands[0].b, 0.0017);
@@ -68,7 +87,10 @@ TEST(ReportData, MalformedIsRefused) {
     for (const std::string &bad :
          {std::string(), std::string("kelvaro-report 2\n"), good + "range\t1\n",
           good + "curve\t1\tx\n", good + "residual\t1", good + "unknown\t1\n",
-          good + "band\tA\t1\t2\t3\n", good + "separator\t,,\n"}) {
+          good + "band\tA\t1\t2\t3\n", good + "separator\t,,\n", good + "about\tLab\n",
+          good + "residual\t1\n", good + "point-u\tx\n",
+          // An uncertainty for each value of its plot, or none.
+          good + "curve\t1\t2\ncurve\t3\t4\ncurve-u\t0.1\n", good + "point-u\t0.1\n"}) {
         EXPECT_FALSE(Decode(bad)) << bad;
     }
 }

@@ -44,25 +44,47 @@ struct TBand {
     double b;
 };
 
+// One line of the report's identification: "Laboratory", "ACME Lab".
+struct TAboutField {
+    std::string label;
+    std::string value;
+};
+
 struct TReport {
     std::string title;                // the sensor's name or serial number; may be empty
     std::string program;              // "kelvaro-cli 1.0.0"
     char decimalSeparator = '.';      // of the numbers on the axes, as in the texts
-    std::vector<std::string> summary; // lines: the coefficients, the points and the range
-    std::vector<std::string> verdict; // lines: the largest deviation, the class met
+    std::vector<TAboutField> about;   // identification, in the order given; may be empty
+    std::vector<std::string> summary; // lines: the coefficients, their uncertainties, the range
+    // Lines: the equation, the range the coefficients are valid over, the
+    // lead resistance subtracted, the sign convention, the decision rule.
+    std::vector<std::string> notes;
+    std::vector<std::string> verdict; // lines: the nominal curve, each class's verdict
     // The table of points: its header and rows of texts (may be empty).
     std::vector<std::string> header;
     std::vector<std::vector<std::string>> rows;
     double lowest = 0.0; // the plotted range, °C
     double highest = 0.0;
-    std::vector<TXY> deviation;      // the curve's deviation from IEC 60751, °C over °C
-    std::vector<TXY> pointDeviation; // each point's own, °C over °C
-    std::vector<double> residualsMk; // each point's residual, mK
+    // The fitted curve's deviation from the nominal IEC 60751 curve
+    // (fitted − nominal), °C over °C, and the expanded uncertainty U of the
+    // fitted curve at the same temperatures (°C; empty when there is none).
+    std::vector<TXY> deviation;
+    std::vector<double> deviationU;
+    // Each point's deviation from the nominal curve (measured − nominal),
+    // °C over °C, and its expanded uncertainty (°C; empty when none given).
+    std::vector<TXY> pointDeviation;
+    std::vector<double> pointU;
+    // Each point's residual (measured − fitted): its temperature in °C and
+    // the residual in mK.
+    std::vector<TXY> residuals;
+    std::string coverage; // "k = 2", naming the coverage factor of U; empty without U
     std::vector<TBand> bands;
 };
 
-// The report as lines of text, and back; nullopt for anything malformed.
-// Texts lose control characters (they become blanks).
+// The report as lines of text, and back; nullopt for anything malformed,
+// and for uncertainties not given for each value of their plot (deviationU
+// must be empty or as long as deviation, pointU as pointDeviation). Texts
+// lose control characters (they become blanks).
 std::string Encode(const TReport &report);
 std::optional<TReport> Decode(std::string_view data);
 
