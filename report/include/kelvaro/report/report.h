@@ -1,12 +1,19 @@
-// A one-page calibration report: what kelvaro-cli hands to the report
-// program, and how it runs it.
+// A calibration report: what kelvaro-cli hands to the report program, and
+// how it runs it.
 //
 // kelvaro-cli itself links no Qt. It gathers the report as plain data
 // (texts as its text output writes them, and the values to plot), opens the
-// output file itself and runs the report program, kelvaro-report, from a
+// output files itself and runs the report program, kelvaro-report, from a
 // fixed place beside its own binary (never through PATH or the
-// environment). The report program reads the data from its standard input
-// and writes the document to its standard output: it never opens a path.
+// environment). The report program reads all of the data from its standard
+// input, then writes the documents to its standard output: it never opens a
+// path. A PDF is one document of all the pages; an SVG or a PNG report is a
+// document a page, each written to a file of its own. So that the client
+// can tell them apart, the program frames its output in lines like the
+// data's:
+//   documents<TAB>N            how many documents follow, N >= 1
+//   document<TAB>I<TAB>BYTES   before each, I from 1 to N, then its bytes
+// and nothing after the last.
 #pragma once
 
 #include <iosfwd>
@@ -24,7 +31,7 @@ enum class TFormat { Pdf, Svg, Png };
 std::optional<TFormat> FormatOf(std::string_view path) noexcept;
 std::string_view FormatName(TFormat format) noexcept; // "pdf", "svg", "png"
 
-// A PNG report is A4 at 150 dpi.
+// A PNG report's pages are A4 at 150 dpi.
 inline constexpr int kPngWidth = 1240;
 inline constexpr int kPngHeight = 1754;
 
@@ -89,8 +96,23 @@ std::string Encode(const TReport &report);
 std::optional<TReport> Decode(std::string_view data);
 
 // Writes the report to path in the format of its extension by running the
-// report program. False, after one line on err, when that failed.
+// report program: a PDF to path; an SVG or a PNG report a file a page, the
+// first to path and the others as PageFileName names them. Each file is
+// written under a temporary name beside its place and takes its name only
+// when the whole report has been written, so that a failed report leaves
+// any file of that name as it was. False, after one line on err, when that
+// failed. Pages left from an earlier, longer report of the same name stay;
+// each page names the count of its own report ("page 2 of 3").
 bool WriteReport(const TReport &report, const std::string &path, std::ostream &err);
+// The same with the report program named: the tests run stand-ins for it.
+bool WriteReport(const TReport &report, const std::string &path, const std::string &program,
+                 std::ostream &err);
+
+// The file of page `page` (from 1) of an SVG or PNG report written to path:
+// page 1 is path itself, the others have "-<page>" before the extension.
+//   PageFileName("r.svg", 1) == "r.svg"
+//   PageFileName("dir.x/r.PNG", 12) == "dir.x/r-12.PNG"
+std::string PageFileName(std::string_view path, int page);
 
 // Where the report program lies relative to the running program's own
 // binary: set by the build, the same in the build tree and installed.
