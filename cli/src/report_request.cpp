@@ -128,8 +128,8 @@ void WriteFitReport(const TReportOptions &options, std::string_view text, const 
         const TCalibrationPoint &p = points[i];
         r.pointDeviation.push_back({static_cast<double>(p.t),
                                     static_cast<double>(IecTemperature(fit.curve.r0, p.r) - p.t)});
-        r.residuals.push_back({static_cast<double>(p.t),
-                               static_cast<double>(fit.residualCelsius[i] * 1000.0_x)});
+        r.residuals.push_back(
+            {static_cast<double>(p.t), static_cast<double>(fit.residualCelsius[i] * 1000.0_x)});
     }
     Write(r, options.file);
 }
