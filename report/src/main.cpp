@@ -24,8 +24,6 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
-#include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -40,6 +38,9 @@ using kelvaro::report::TReport;
 
 constexpr int kPdfResolution = 300;
 constexpr int kPngDotsPerMetre = 5906; // 150 dpi: the PNG prints at A4
+// Less zlib effort than Qt's default: a page of text and lines packs nearly as
+// small, and a table of many pages is written several times as fast.
+constexpr int kPngQuality = 80;
 
 // Writes all of data to fd; false, with errno set, when that failed.
 bool WriteAll(int fd, const char *data, std::size_t size) {
@@ -216,7 +217,7 @@ bool WriteDocuments(TFormat format, const TReport &report, const QDateTime &time
             painter.end();
             QBuffer out;
             out.open(QIODevice::WriteOnly);
-            if (!image.save(&out, "PNG") || !put(page + 1, pages, out.data())) {
+            if (!image.save(&out, "PNG", kPngQuality) || !put(page + 1, pages, out.data())) {
                 return false;
             }
         }
@@ -235,8 +236,20 @@ int main(int argc, char **argv) {
     if (!format) {
         return Fail("the format must be pdf, svg or png");
     }
-    const std::string data((std::istreambuf_iterator<char>(std::cin)),
-                           std::istreambuf_iterator<char>());
+    std::string data;
+    for (char buffer[65536];;) {
+        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return Fail("cannot read the report's data: " + std::string(std::strerror(errno)));
+        }
+        if (got == 0) {
+            break;
+        }
+        data.append(buffer, static_cast<std::size_t>(got));
+    }
     const std::optional<TReport> report = kelvaro::report::Decode(data);
     if (!report) {
         return Fail("the report's data are malformed");

@@ -499,7 +499,8 @@ QChart *DeviationChart(const TReport &report, const QLocale &locale, QSizeF size
         points->setMarkerShape(QScatterSeries::MarkerShapeCircle);
         points->setMarkerSize(drawn.size() > 200 ? 5 : 9);
         points->setColor(QColor(0xc0, 0x10, 0x20));
-        points->setBorderColor(Qt::white);
+        // Small markers of many points without the white ring that would pale them.
+        points->setBorderColor(drawn.size() > 200 ? points->color() : QColor(Qt::white));
         AppendDrawn(*points, report.pointDeviation, drawn);
         chart->addSeries(points);
         points->attachAxis(x);

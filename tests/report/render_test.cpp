@@ -69,13 +69,15 @@ private slots:
 void RenderTest::pointsAreDrawnWithTheirSign_data() {
     QTest::addColumn<std::vector<TXY>>("points");
     QTest::addColumn<std::vector<double>>("u");
-    QTest::newRow("above the curve") << std::vector<TXY>{{-80.0, 0.031}, {100.0, 0.052}}
-                                     << std::vector<double>{};
-    QTest::newRow("below the curve") << std::vector<TXY>{{-50.0, -0.043}, {300.0, -0.0071}}
-                                     << std::vector<double>{};
-    QTest::newRow("both, with U")
-        << std::vector<TXY>{{-80.0, 0.02}, {0.0, -0.035}, {250.0, 0.0125}, {400.0, -0.06}}
-        << std::vector<double>{0.01, 0.01, 0.02, 0.02};
+    QTest::newRow("above the curve")
+        << std::vector<TXY>{{-80.0, 0.031}, {100.0, 0.052}} << std::vector<double>{};
+    QTest::newRow("below the curve")
+        << std::vector<TXY>{{-50.0, -0.043}, {300.0, -0.0071}} << std::vector<double>{};
+    QTest::newRow("both, with U") << std::vector<TXY>{{-80.0, 0.02},
+                                                      {0.0, -0.035},
+                                                      {250.0, 0.0125},
+                                                      {400.0, -0.06}}
+                                  << std::vector<double>{0.01, 0.01, 0.02, 0.02};
 }
 
 // The deviation and the residual of each point as given, not mirrored, and

@@ -187,7 +187,8 @@ TEST_F(ReportFiles, FailureKeepsTheFilesThere) {
         {"killed", R"(printf 'documents\t1\ndocument\t1\t9\nnew'; kill -9 $$)", "program failed"},
         {"short", R"(printf 'documents\t1\ndocument\t1\t9\nnew')", "program wrote no report"},
         {"too long", R"(printf 'documents\t1\ndocument\t1\t3\nnewer')", "program wrote no report"},
-        {"second missing", R"(printf 'documents\t2\ndocument\t1\t3\nnew')", "program wrote no report"},
+        {"second missing", R"(printf 'documents\t2\ndocument\t1\t3\nnew')",
+         "program wrote no report"},
         {"no frame", R"(printf '%%PDF-1.4')", "program wrote no report"},
         {"nothing", "", "program wrote no report"},
     };
