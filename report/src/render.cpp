@@ -152,6 +152,23 @@ void SetScale(QValueAxis &axis, const TScale &scale) {
     axis.setLabelFormat(QStringLiteral("%.%1f").arg(scale.decimals));
 }
 
+// A plot's axes: the temperature across the report's range, and upwards
+// from −shown to shown. The plot's own width and height are the chart's
+// size less its axis at left, and less `below` (its title, its axis across
+// and its legend).
+void SetAxes(QValueAxis &x, QValueAxis &y, const QString &title, double shown,
+             const TReport &report, QSizeF size, double below, const QLocale &locale) {
+    const double across = size.width() - 110.0;
+    const double upwards = size.height() - below;
+    StyleAxis(x, QStringLiteral("t / \u00B0C"), across);
+    StyleAxis(y, title, upwards);
+    // A little room at the ends, so that no point's marker is cut in half.
+    const double margin = (report.highest - report.lowest) * 0.02;
+    SetScale(x,
+             FittingScale(report.lowest - margin, report.highest + margin, across, true, locale));
+    SetScale(y, FittingScale(-shown, shown, upwards, false, locale));
+}
+
 QChart *NewChart(const QString &title, const QLocale &locale, QSizeF size) {
     auto *chart = new QChart;
     chart->setTitle(title);
@@ -415,17 +432,8 @@ QChart *DeviationChart(const TReport &report, const QLocale &locale, QSizeF size
     }
     shown = shown > 0.0 ? shown * 1.15 : 0.1;
 
-    // The plot's own width and height: the chart's less its axes, its title
-    // and its legend.
-    const double across = size.width() - 110.0;
-    const double upwards = size.height() - 190.0;
-    StyleAxis(*x, QStringLiteral("t / \u00B0C"), across);
-    StyleAxis(*y, QStringLiteral("deviation = fitted \u2212 nominal / \u00B0C"), upwards);
-    // A little room at the ends, so that no point's marker is cut in half.
-    const double margin = (report.highest - report.lowest) * 0.02;
-    SetScale(*x,
-             FittingScale(report.lowest - margin, report.highest + margin, across, true, locale));
-    SetScale(*y, FittingScale(-shown, shown, upwards, false, locale));
+    SetAxes(*x, *y, QStringLiteral("deviation = fitted \u2212 nominal / \u00B0C"), shown, report,
+            size, 190.0, locale);
     const double top = y->max();
 
     for (std::size_t i = 0; i < report.bands.size(); ++i) {
@@ -528,14 +536,8 @@ QChart *ResidualChart(const TReport &report, const QLocale &locale, QSizeF size)
         largest = std::max(largest, std::abs(p.y));
     }
     const double shown = largest > 0.0 ? largest * 1.15 : 1.0;
-    const double across = size.width() - 110.0;
-    const double upwards = size.height() - 130.0;
-    StyleAxis(*x, QStringLiteral("t / \u00B0C"), across);
-    StyleAxis(*y, QStringLiteral("residual = measured \u2212 fitted / mK"), upwards);
-    const double margin = (report.highest - report.lowest) * 0.02;
-    SetScale(*x,
-             FittingScale(report.lowest - margin, report.highest + margin, across, true, locale));
-    SetScale(*y, FittingScale(-shown, shown, upwards, false, locale));
+    SetAxes(*x, *y, QStringLiteral("residual = measured \u2212 fitted / mK"), shown, report, size,
+            130.0, locale);
 
     auto *zero = new QLineSeries;
     zero->append(x->min(), 0.0);
