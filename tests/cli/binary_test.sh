@@ -151,6 +151,12 @@ manpage)
         echo "FAIL man page: $warnings"
         failures=$((failures + 1))
     fi
+    # Micro is the micro sign: a Greek mu (groff's \(*m) before a unit
+    # reads as another unit's prefix ("1 μW" for 1 µΩ).
+    if groff -t -man -Tutf8 "$3" 2>/dev/null | grep -n $'\xce\xbc'; then
+        echo "FAIL man page: a Greek mu where micro is meant"
+        failures=$((failures + 1))
+    fi
     ;;
 *)
     echo "unknown case $case"
