@@ -72,6 +72,15 @@ void Report(std::ostream &err, std::string_view where, std::size_t number, std::
     Diagnose(err, message);
 }
 
+void RethrowAt(std::string_view where, std::size_t number) {
+    try {
+        throw;
+    } catch (const TCommandError &e) {
+        throw TCommandError{e.Status(),
+                            std::string(where) + " " + std::to_string(number) + ": " + e.what()};
+    }
+}
+
 void RequireRead(const TLineReader &lines) {
     if (!lines.Failed()) {
         return;

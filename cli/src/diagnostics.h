@@ -41,6 +41,11 @@ void Diagnose(std::ostream &err, std::string_view message);
 void Report(std::ostream &err, std::string_view where, std::size_t number, std::string_view text,
             std::string_view problem);
 
+// In a catch handler: a failure that ends the command while it converts
+// a value, given the value's place ("line 7: " before a TCommandError's
+// message, so the user finds the line); anything else rethrown as it is.
+[[noreturn]] void RethrowAt(std::string_view where, std::size_t number);
+
 class TLineReader;
 // Throws TCommandError, with the reason, for an input that ended by a read
 // error.
