@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
 #include <memory>
 #include <ostream>
 #include <thread>
@@ -289,8 +288,8 @@ std::size_t ColumnOf(const std::string &text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), column);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || column == 0 ||
         text.front() == '+') {
-        throw TUsageError{"--column: \"" + ShownText(text) + "\": give a field number from 1 to " +
-                          std::to_string(std::numeric_limits<std::size_t>::max())};
+        throw TUsageError{"--column: \"" + ShownText(text) +
+                          "\": give the number of the field to convert, counting from 1"};
     }
     return column;
 }
