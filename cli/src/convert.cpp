@@ -150,6 +150,13 @@ TWindow ResistanceWindow(const TCurve &curve) noexcept {
             static_cast<double>(Resistance(curve, kHighestTemperature))};
 }
 
+TExactWindow ExactResistanceWindow(const TCurve &curve, const TExactCurve &exact) {
+    if (curve.IsStandard()) {
+        return {exact.r0 * TRational(185, 1000), exact.r0 * TRational(3905, 1000)};
+    }
+    return {exact.Resistance(TRational(-2001, 10)), exact.Resistance(TRational(8501, 10))};
+}
+
 Extended Resistance(const TCurve &curve, Extended t) noexcept {
     return ResistanceRatio(t, curve.k) * curve.r0;
 }

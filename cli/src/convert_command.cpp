@@ -43,16 +43,17 @@ class TConverter {
 public:
     TConverter(TDirection direction, const TSettings &settings)
         : toOhm_(direction == TDirection::TempToOhm), settings_(settings), result_(settings),
-          window_(ResistanceWindow(settings.curve)), shortDecimals_(ShortDecimalsReadable()) {
+          window_(ResistanceWindow(settings.curve)),
+          exactWindow_(ExactResistanceWindow(settings.curve, settings.exactCurve)),
+          shortDecimals_(ShortDecimalsReadable()) {
         const char separator = settings.format.decimalSeparator;
         const TUnit unit = settings.unit;
         resistanceError_ = settings.curve.ResistanceError();
         temperatureError_ =
             settings.curve.TemperatureError(window_.highest + settings.lead) * PerKelvin(unit);
-        outside_ =
-            "outside " + (toOhm_ ? TemperatureRangeText(unit, separator)
-                                 : ResistanceRangeText(window_.lowest + settings.lead,
-                                                       window_.highest + settings.lead, separator));
+        outside_ = "outside " +
+                   (toOhm_ ? TemperatureRangeText(unit, separator)
+                           : ResistanceRangeText(exactWindow_, settings.exactLead, separator));
     }
 
     std::string TemperatureHeader() const { return std::string("T_") + UnitLetter(settings_.unit); }
@@ -101,7 +102,7 @@ public:
             });
         }
         const Extended r = value - settings_.lead;
-        if (!window_.Contains(static_cast<double>(r))) {
+        if (!InWindow(r, value, text)) {
             problem = outside_;
             return {};
         }
@@ -121,10 +122,33 @@ public:
 private:
     double Window_R0() const { return static_cast<double>(settings_.curve.r0); }
 
+    // Whether r (value read from text, the leads taken off) lies in the
+    // window, limits included. The limits are doubles and r is rounded
+    // too, so a value within far more than their rounding errors of a
+    // limit is compared exactly.
+    bool InWindow(Extended r, Extended value, std::string_view text) const {
+        const auto lowest = static_cast<Extended>(window_.lowest);
+        const auto highest = static_cast<Extended>(window_.highest);
+        const Extended margin = (Abs(value) + settings_.lead + highest) * 0x1p-48_x;
+        if (r > lowest + margin && r < highest - margin) {
+            return true;
+        }
+        if (!(r > lowest - margin && r < highest + margin)) { // NaN too
+            return false;
+        }
+        const char separator = settings_.format.decimalSeparator;
+        const TDecimalBounds given = DecimalBounds(
+            text, separator, static_cast<int>(std::min<std::size_t>(text.size(), 4000)));
+        const TRational low = given.low - settings_.exactLead;
+        const TRational high = given.high - settings_.exactLead;
+        return Compare(low, exactWindow_.lowest) >= 0 && Compare(high, exactWindow_.highest) <= 0;
+    }
+
     bool toOhm_;
     const TSettings &settings_;
     TResultText result_;
     TWindow window_;
+    TExactWindow exactWindow_;
     std::string outside_;
     Extended resistanceError_ = 0.0_x;
     Extended temperatureError_ = 0.0_x;

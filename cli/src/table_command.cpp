@@ -168,9 +168,10 @@ TTableRequest ValidateTable(const TTableOptions &options, TSeparators system) {
     // A limit outside the conversion's range, named with its text and the range.
     const auto outside = [&](std::string_view option, std::string_view text) {
         const std::string range =
-            options.ohms ? ResistanceRangeText(window.lowest + settings.lead,
-                                               window.highest + settings.lead, separator)
-                         : TemperatureRangeText(unit, separator);
+            options.ohms
+                ? ResistanceRangeText(ExactResistanceWindow(settings.curve, settings.exactCurve),
+                                      settings.exactLead, separator)
+                : TemperatureRangeText(unit, separator);
         return TUsageError{std::string(option) + ": \"" + ShownText(text) + "\": outside " + range};
     };
     for (auto [option, value, text] :

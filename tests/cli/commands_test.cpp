@@ -320,6 +320,13 @@ TEST(CommandLine, RefusalsNameTheOptionAndWhatToGive) {
         {{"t2r", "--column", "x"},
          kExitUsage,
          "--column: \"x\": give the number of the field to convert, counting from 1"},
+        {{"r2t", "--r0", "1e-6", "1"},
+         kExitBadInput,
+         "argument 1: \"1\": outside the range from 0.000000185 to 0.000003905 \u03A9"},
+        {{"r2t", "--r0", "26694.474", "--lead", "0.5", "104242.42098"},
+         kExitBadInput,
+         "argument 1: \"104242.42098\": outside the range from 4938.97769 to 104242.42097 "
+         "\u03A9"},
         {{"t2r", "1e400"},
          kExitBadInput,
          "argument 1: \"1e400\": too large: numbers are read up to about 1.8e308"},

@@ -83,6 +83,17 @@ struct TWindow {
 };
 TWindow ResistanceWindow(const TCurve &curve) noexcept;
 
+// The same limits exactly, from the numbers the user gave: 0.185·R0 and
+// 3.905·R0 of the R0 given (not of its double), or the exact curve's
+// resistances at the ends of the range. A value within a rounding error of
+// a limit is compared with these, so that 3.905·R0 itself is taken for any
+// R0.
+struct TExactWindow {
+    TRational lowest;
+    TRational highest;
+};
+TExactWindow ExactResistanceWindow(const TCurve &curve, const TExactCurve &exact);
+
 // The resistance at t (°C), not rounded. No range check.
 //   Resistance({100}, 25) == 109.7345625 (to the extended resolution)
 Extended Resistance(const TCurve &curve, Extended t) noexcept;
