@@ -65,7 +65,7 @@ struct TCurve {
 
     // Bounds of the error of Resistance (ohms) and of Temperature (°C, for
     // resistances up to rHighest) in the conversion's range: the extended
-    // arithmetic's error with a margin of about a million, so that a
+    // arithmetic's error with a margin of eight, so that a
     // written digit decided from the extended value is the exact value's.
     Extended ResistanceError() const noexcept;
     Extended TemperatureError(Extended rHighest) const noexcept;
