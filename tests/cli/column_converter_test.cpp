@@ -7,6 +7,8 @@
 
 #include "kelvaro/cli/commands.h"
 
+#include "shared_sink.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -53,18 +55,7 @@ private:
     unsigned seed_;
 };
 
-// Output and reports into one text, as a terminal shows them.
-class TSharedSink final : public TSink {
-public:
-    explicit TSharedSink(std::ostringstream &text) : text_(text) {}
-    bool Write(std::string_view data) override {
-        text_ << data;
-        return true;
-    }
-
-private:
-    std::ostringstream &text_;
-};
+using kelvaro::test::TSharedSink;
 
 struct TRun {
     bool converted = false;
