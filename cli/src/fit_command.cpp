@@ -387,7 +387,8 @@ std::vector<std::string> ReportNotes(const TFit &fit, const TConformity &conform
     const char separator = settings.format.decimalSeparator;
     const TCurve &curve = fit.curve;
     std::vector<std::string> notes = {
-        "R(t) = R0\u00B7(1 + A\u00B7t + B\u00B7t\u00B2 + C\u00B7(t \u2212 100 \u00B0C)\u00B7t\u00B3), "
+        "R(t) = R0\u00B7(1 + A\u00B7t + B\u00B7t\u00B2 + C\u00B7(t \u2212 100 "
+        "\u00B0C)\u00B7t\u00B3), "
         "the C term below 0 \u00B0C only; t in \u00B0C, R in \u03A9: R0 = " +
             R0Text(curve.r0, separator) + " \u03A9, A = " + Exponent(curve.k.a, separator) +
             " \u00B0C\u207B\u00B9, B = " + Exponent(curve.k.b, separator) +

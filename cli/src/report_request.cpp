@@ -149,9 +149,8 @@ void Write(const report::TReport &r, const std::string &file) {
 } // namespace
 
 void WriteFitReport(const TReportOptions &options, std::string_view text,
-                    std::vector<std::string> notes, const TFit &fit,
-                    const TConformity &conformity, std::span<const TCalibrationPoint> points,
-                    const TSettings &settings) {
+                    std::vector<std::string> notes, const TFit &fit, const TConformity &conformity,
+                    std::span<const TCalibrationPoint> points, const TSettings &settings) {
     const auto [lo, hi] = PointRange(points);
     report::TReport r = CurveReport(options, fit.curve, conformity, lo, hi, settings);
     r.about = ReadAbout(options.about);
@@ -202,7 +201,8 @@ void WriteFitReport(const TReportOptions &options, std::string_view text,
         std::snprintf(k, sizeof k, "%.2f", static_cast<double>(u.k));
         r.coverage = std::string("k = ") + k;
         for (const report::TXY &d : r.deviation) {
-            r.deviationU.push_back(static_cast<double>(CurveUncertainty(fit, static_cast<Extended>(d.x))));
+            r.deviationU.push_back(
+                static_cast<double>(CurveUncertainty(fit, static_cast<Extended>(d.x))));
         }
     }
     if (u.stated && !r.pointDeviation.empty()) {

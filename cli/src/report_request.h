@@ -34,9 +34,8 @@ void WriteConformity(const TConformity &conformity, Extended lo, Extended hi, ch
 // the equation, its validity, the leads, the signs and the decision rule.
 // Throws TCommandError when it could not be written.
 void WriteFitReport(const TReportOptions &options, std::string_view text,
-                    std::vector<std::string> notes, const TFit &fit,
-                    const TConformity &conformity, std::span<const TCalibrationPoint> points,
-                    const TSettings &settings);
+                    std::vector<std::string> notes, const TFit &fit, const TConformity &conformity,
+                    std::span<const TCalibrationPoint> points, const TSettings &settings);
 
 // A curve's deviation from IEC 60751 over [lo, hi] °C, without points.
 void WriteCurveReport(const TReportOptions &options, const TCurve &curve, Extended lo, Extended hi,
