@@ -543,14 +543,19 @@ struct TIndependentFit {
     TLong Slope(TLong t) const {
         const TLong u = t / 100;
         const TLong c = u < 0 ? (4 * u * u * u - 3 * u * u) : 0;
-        return (p[1] + 2 * p[2] * u + p[3] * c) / 100;
+        const TLong cTerm = withC ? p[3] : -4.183e-12L * 1e8L * p[0];
+        return (p[1] + 2 * p[2] * u + cTerm * c) / 100;
     }
-    static void Row(TLong t, TLong f[4]) {
+    // With C fixed at IEC 60751's, its term joins R0's and C's unknown is
+    // left out (its column 0).
+    bool withC = true;
+    void Row(TLong t, TLong f[4]) const {
         const TLong u = t / 100;
-        f[0] = 1;
+        const TLong c = u < 0 ? (u - 1) * u * u * u : 0;
+        f[0] = withC ? 1 : 1 - 4.183e-12L * 1e8L * c;
         f[1] = u;
         f[2] = u * u;
-        f[3] = u < 0 ? (u - 1) * u * u * u : 0;
+        f[3] = withC ? c : 0;
     }
     // The standard uncertainty of the curve's resistance at t.
     TLong CurveU(TLong t) const {
@@ -569,8 +574,10 @@ struct TIndependentFit {
 // Weights 1 / (u_R² + (slope·u_T)²) at the fitted curve's slope, iterated
 // from unit weights; Gauss-Jordan elimination gives the solution and the
 // inverse of the normal matrix.
-TIndependentFit WeightedFit(const std::vector<TWeightedPoint> &points) {
+TIndependentFit WeightedFit(const std::vector<TWeightedPoint> &points, bool withC = true) {
     TIndependentFit fit{};
+    fit.withC = withC;
+    const int n = withC ? 4 : 3;
     for (int round = 0; round < 30; ++round) {
         TLong a[4][8] = {};
         TLong b[4] = {};
@@ -578,20 +585,20 @@ TIndependentFit WeightedFit(const std::vector<TWeightedPoint> &points) {
             const TLong slope = round == 0 ? 1 : fit.Slope(p.t);
             const TLong w = round == 0 ? 1 : 1 / (p.uR * p.uR + slope * slope * p.uT * p.uT);
             TLong f[4];
-            TIndependentFit::Row(p.t, f);
-            for (int i = 0; i < 4; ++i) {
-                for (int j = 0; j < 4; ++j) {
+            fit.Row(p.t, f);
+            for (int i = 0; i < n; ++i) {
+                for (int j = 0; j < n; ++j) {
                     a[i][j] += w * f[i] * f[j];
                 }
                 b[i] += w * f[i] * p.r;
             }
         }
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < n; ++i) {
             a[i][4 + i] = 1;
         }
-        for (int c = 0; c < 4; ++c) {
+        for (int c = 0; c < n; ++c) {
             int pivot = c;
-            for (int i = c + 1; i < 4; ++i) {
+            for (int i = c + 1; i < n; ++i) {
                 pivot = std::fabs(a[i][c]) > std::fabs(a[pivot][c]) ? i : pivot;
             }
             std::swap(a[c], a[pivot]);
@@ -601,7 +608,7 @@ TIndependentFit WeightedFit(const std::vector<TWeightedPoint> &points) {
                 a[c][j] /= d;
             }
             b[c] /= d;
-            for (int i = 0; i < 4; ++i) {
+            for (int i = 0; i < n; ++i) {
                 if (i != c) {
                     const TLong m = a[i][c];
                     for (int j = 0; j < 8; ++j) {
@@ -611,9 +618,9 @@ TIndependentFit WeightedFit(const std::vector<TWeightedPoint> &points) {
                 }
             }
         }
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < n; ++i) {
             fit.p[i] = b[i];
-            for (int j = 0; j < 4; ++j) {
+            for (int j = 0; j < n; ++j) {
                 fit.cov[i][j] = a[i][4 + j];
             }
         }
@@ -763,4 +770,99 @@ TEST(Fit, FitsCOnlyWhereThePointsBelowZeroDetermineIt) {
         EXPECT_EQ(result.out.find("C fixed") != std::string::npos, row.fixed) << result.out;
         EXPECT_NE(result.out.find("only, the calibrated range"), std::string::npos);
     }
+}
+
+TEST(Conformity, RandomSensorsWithUncertaintiesAgreeWithAGuardedJudgement) {
+    // Exact points of sensors off nominal R0 with stated uncertainties: the
+    // expected verdict from the exact deviations and the U of an
+    // independent weighted fit, by guarded acceptance. Cases within the
+    // grid's reach of an edge are left out.
+    std::mt19937 random(4711);
+    const auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    };
+    const std::pair<double, double> ranges[] = {{0, 150}, {-50, 250}, {-30, 300}, {-100, 450}};
+    const char *names[] = {"AA", "A", "B", "C"};
+    const double wire[][2] = {{-50, 250}, {-100, 450}, {-196, 600}, {-196, 600}};
+    const double film[][2] = {{0, 150}, {-30, 300}, {-50, 500}, {-50, 600}};
+    int judged = 0;
+    for (int n = 0; n < 24; ++n) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.6f", 100 * (1 + uniform(-6e-4, 6e-4)));
+        const std::string r0 = text;
+        std::snprintf(text, sizeof text, "%.6e", 3.9083e-3 + uniform(-2e-6, 2e-6));
+        const TExactCurve sensor{D(r0), D(text)};
+        const TExactCurve iec{};
+        const auto [lo, hi] = ranges[n % std::size(ranges)];
+        const bool isFilm = n % 2 == 1;
+        std::snprintf(text, sizeof text, "%.3f", uniform(0.005, 0.06));
+        const std::string uT = text;
+        const auto deviation = [&](const TDecimal &r, double t) {
+            char tt[32];
+            std::snprintf(tt, sizeof tt, "%.4f", t);
+            return std::stod((D(iec.Temperature(r, 6)) - D(tt)).Rounded(6));
+        };
+        std::string points;
+        std::vector<TWeightedPoint> weighted;
+        std::vector<std::pair<double, double>> pointDeviation;
+        for (int i = 0; i <= 10; ++i) {
+            char tt[32];
+            std::snprintf(tt, sizeof tt, "%.4f", lo + (hi - lo) * i / 10);
+            const std::string r = sensor.Resistance(D(tt)).Rounded(9);
+            points += std::string(tt) + " " + r + " " + uT + " 0.0001\n";
+            weighted.push_back({std::stold(tt), std::stold(r), std::stold(uT), 0.0001L});
+            pointDeviation.emplace_back(std::stod(tt), deviation(D(r), std::stod(tt)));
+        }
+        const TResult result = Fit(points, {"--element", isFilm ? "film" : "wire"});
+        ASSERT_EQ(result.status, kExitOk) << result.err;
+        // Whether C is fitted is decided and tested elsewhere: the same here.
+        const TIndependentFit fit =
+            WeightedFit(weighted, result.out.find("C fixed") == std::string::npos);
+        const auto curveU = [&](double t) {
+            return static_cast<double>(2 * fit.CurveU(t) / fit.Slope(t));
+        };
+        const auto pointU = [&](double t) {
+            const double slope = static_cast<double>(fit.Slope(t));
+            const double u = std::stod(uT);
+            return 2 * std::sqrt(u * u + (1e-4 / slope) * (1e-4 / slope));
+        };
+        std::vector<std::pair<double, double>> curve;
+        for (int i = 0; i <= 30; ++i) {
+            const double t = lo + (hi - lo) * i / 30;
+            char tt[32];
+            std::snprintf(tt, sizeof tt, "%.4f", t);
+            curve.emplace_back(t, deviation(sensor.Resistance(D(tt)), t));
+        }
+        // Met: |d| + U within the tolerance everywhere; the best class met.
+        std::string expected = "none";
+        bool clear = true;
+        for (int c = 3; c >= 0; --c) {
+            const double *validity = isFilm ? film[c] : wire[c];
+            if (lo < validity[0] || hi > validity[1]) {
+                continue;
+            }
+            double worst = -1e9;
+            for (const auto &[t, d] : curve) {
+                worst = std::max(worst, std::fabs(d) + curveU(t) - ToleranceOf(names[c], t));
+            }
+            for (const auto &[t, d] : pointDeviation) {
+                worst = std::max(worst, std::fabs(d) + pointU(t) - ToleranceOf(names[c], t));
+            }
+            clear = clear && std::fabs(worst) > 2e-3;
+            if (worst <= 0) {
+                expected = names[c];
+            }
+        }
+        if (!clear) {
+            continue;
+        }
+        ++judged;
+        SCOPED_TRACE(r0 + " u_T " + uT + (isFilm ? " film" : " wire") + "\n" + points);
+        const std::string met = ClassMet(result.out);
+        const std::string prefix = std::string("tolerance class met (") +
+                                   (isFilm ? "film" : "wire-wound") + "): " + expected;
+        EXPECT_EQ(met.substr(0, prefix.size()), prefix) << result.out;
+        EXPECT_TRUE(met.size() == prefix.size() || met[prefix.size()] == ' ') << met;
+    }
+    EXPECT_GE(judged, 15);
 }
