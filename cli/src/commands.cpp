@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <ostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace kelvaro::cli {
 
@@ -20,9 +22,25 @@ constexpr std::string_view kFooter =
     "Exit status: 0 when every value was converted, 1 when a value could not be\n"
     "(each is reported on standard error with its line), 2 for a wrong command line.";
 
+// The words of the command line that the parser did not expect, from its
+// message, which lists them last first.
+std::string UnexpectedWords(const std::string &what) {
+    const std::size_t colon = what.find(": ");
+    std::vector<std::string> words;
+    std::istringstream listed(colon == std::string::npos ? what : what.substr(colon + 2));
+    for (std::string word; listed >> word;) {
+        words.push_back(word);
+    }
+    std::string text;
+    for (auto word = words.rbegin(); word != words.rend(); ++word) {
+        text += (text.empty() ? "" : " ") + *word;
+    }
+    return text;
+}
+
 // The option parser's message for a wrong command line in the program's
 // words, its quotes of the command line made safe to show.
-std::string ParseErrorText(const CLI::ParseError &e) {
+std::string ParseErrorText(const CLI::App &app, const CLI::ParseError &e) {
     const std::string what = e.what();
     std::string text = what;
     if (dynamic_cast<const CLI::RequiredError *>(&e) != nullptr &&
@@ -37,10 +55,33 @@ std::string ParseErrorText(const CLI::ParseError &e) {
     } else if (dynamic_cast<const CLI::ArgumentMismatch *>(&e) != nullptr) {
         const std::size_t colon = what.find(':');
         if (colon != std::string::npos && what.starts_with("--")) {
-            text = what.substr(0, colon) + ": give its value";
+            const bool twice = what.find(": At Most ") != std::string::npos;
+            text = what.substr(0, colon) +
+                   (twice ? ": given more than once; give it once" : ": give its value");
         }
+    } else if (dynamic_cast<const CLI::ExtrasError *>(&e) != nullptr) {
+        const std::vector<CLI::App *> chosen = app.get_subcommands();
+        const std::string words = UnexpectedWords(what);
+        text = chosen.empty() ? "\"" + words + "\": not a command; give t2r, r2t, table or fit"
+                              : chosen.front()->get_name() + " takes no \"" + words + "\"";
     }
     return ShownText(text, text.size());
+}
+
+// An option given with an empty value ("--coef ''", a variable that was
+// never set) is refused rather than taken as left out.
+void RequireValues(const CLI::App &command) {
+    for (const CLI::Option *option : command.get_options()) {
+        if (!option->nonpositional() || option->get_type_size_max() == 0) {
+            continue; // values, and flags
+        }
+        for (const std::string &value : option->results()) {
+            if (value.empty()) {
+                throw TUsageError{option->get_name() +
+                                  ": its value is empty; give one, or leave the option out"};
+            }
+        }
+    }
 }
 
 void ReportUsage(std::ostream &err, std::string_view message) {
@@ -76,26 +117,33 @@ int RunCli(const std::vector<std::string> &args, std::istream &in, TSink &out, s
     for (auto arg = args.begin(); arg != mark; ++arg) {
         argv.push_back(arg->c_str());
     }
+    std::string help; // --help's or --version's text
     try {
         app.parse(static_cast<int>(argv.size()), argv.data());
     } catch (const CLI::ParseError &e) {
-        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-            std::ostringstream help;
-            std::ostringstream errors;
-            app.exit(e, help, errors);
-            out.Write(help.str());
-            return kExitOk;
+        if (e.get_exit_code() != static_cast<int>(CLI::ExitCodes::Success)) {
+            ReportUsage(err, ParseErrorText(app, e));
+            return kExitUsage;
         }
-        ReportUsage(err, ParseErrorText(e));
-        return kExitUsage;
+        std::ostringstream text;
+        std::ostringstream errors;
+        app.exit(e, text, errors);
+        help = text.str();
     }
 
     const TIo io{in, out, err, system};
     try {
+        if (!help.empty()) {
+            TOutBuffer buffer(out);
+            buffer.Append(help);
+            FinishOutput(buffer);
+            return kExitOk;
+        }
         for (const TCommand &command : commands) {
             if (!command.app->parsed()) {
                 continue;
             }
+            RequireValues(*command.app);
             if (mark != args.end()) {
                 if (command.values == nullptr) {
                     throw TUsageError{"--: " + std::string(command.app->get_name()) +

@@ -98,8 +98,23 @@ TRational TExactCurve::Slope(const TRational &t) const {
 
 namespace {
 
-// 2^-40: about a million times the extended resolution.
-constexpr Extended kErrorMargin = 0x1p-40_x;
+// 2^-56: 256 units of the extended resolution (2^-64 relative). The
+// equation takes about ten rounded operations, each off by at most half a
+// unit of its result, which is bounded by the sum of the terms' magnitudes;
+// t carries at most four more from its reading and the unit, and the slope
+// times |t| is at most a few times that sum; the leads add one. That is
+// under 32 units: 256 leaves a factor of eight. R0's own rounding comes
+// on top (R0Rounding). The solver's result is
+// within a few units of t. A looser bound only sends more results to the
+// exact arithmetic: at 2^-40 every t2r result from 9 digits on went there.
+constexpr Extended kErrorMargin = 0x1p-56_x;
+
+// R0 is held as a double (the window's routines take it so): a given R0
+// with a fraction is off by up to half a unit of a double, 2^-53 of it,
+// which every resistance carries, and every ratio read from a resistance.
+Extended R0Rounding(Extended r0) noexcept {
+    return Floor(r0) == r0 ? Extended{0} : 0x1p-53_x;
+}
 
 // The magnitudes of the ends of the conversion's range, rounded up.
 constexpr Extended kRangeT{851};
@@ -113,7 +128,7 @@ Extended TCurve::ResistanceError() const noexcept {
     const Extended terms =
         1 + Abs(k.a) * kRangeT + Abs(k.b) * kRangeT * kRangeT +
         Abs(k.c) * (kRangeNegativeT + 100) * kRangeNegativeT * kRangeNegativeT * kRangeNegativeT;
-    return kErrorMargin * Abs(r0) * terms;
+    return (kErrorMargin + R0Rounding(r0)) * Abs(r0) * terms;
 }
 
 Extended TCurve::TemperatureError(Extended rHighest) const noexcept {
@@ -138,7 +153,9 @@ Extended TCurve::TemperatureError(Extended rHighest) const noexcept {
         return Extended{1e30}; // no digit can be decided: every result is computed exactly
     }
     // The ratio's error over the slope, and the solver's own few units of t.
-    return kErrorMargin * ((Abs(rHighest) / Abs(r0) + 8) / (slope / 2) + kRangeT);
+    const Extended ratio = Abs(rHighest) / Abs(r0);
+    return kErrorMargin * ((ratio + 8) / (slope / 2) + kRangeT) +
+           R0Rounding(r0) * ratio / (slope / 2);
 }
 
 TWindow ResistanceWindow(const TCurve &curve) noexcept {
@@ -148,6 +165,13 @@ TWindow ResistanceWindow(const TCurve &curve) noexcept {
     }
     return {static_cast<double>(Resistance(curve, kLowestTemperature)),
             static_cast<double>(Resistance(curve, kHighestTemperature))};
+}
+
+TExactWindow ExactResistanceWindow(const TCurve &curve, const TExactCurve &exact) {
+    if (curve.IsStandard()) {
+        return {exact.r0 * TRational(185, 1000), exact.r0 * TRational(3905, 1000)};
+    }
+    return {exact.Resistance(TRational(-2001, 10)), exact.Resistance(TRational(8501, 10))};
 }
 
 Extended Resistance(const TCurve &curve, Extended t) noexcept {

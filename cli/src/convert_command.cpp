@@ -1,6 +1,7 @@
 // t2r and r2t: single values from the command line, one value per line of
 // standard input, or a column of a logger's file with its other columns
 // kept.
+#include "column_converter.h"
 #include "options.h"
 
 #include "kelvaro/cli/lines.h"
@@ -9,19 +10,17 @@
 
 #include <algorithm>
 #include <charconv>
-#include <condition_variable>
-#include <deque>
-#include <exception>
-#include <limits>
 #include <memory>
-#include <mutex>
 #include <ostream>
-#include <system_error>
 #include <thread>
 
 namespace kelvaro::cli {
 
 namespace {
+
+// The threads that convert --column's blocks; the calling thread reads and
+// writes.
+constexpr std::size_t kMostWorkers = 2;
 
 // r2t --exact without --digits: microkelvin, as before the exact inverse
 // became the default.
@@ -45,16 +44,17 @@ class TConverter {
 public:
     TConverter(TDirection direction, const TSettings &settings)
         : toOhm_(direction == TDirection::TempToOhm), settings_(settings), result_(settings),
-          window_(ResistanceWindow(settings.curve)), shortDecimals_(ShortDecimalsReadable()) {
+          window_(ResistanceWindow(settings.curve)),
+          exactWindow_(ExactResistanceWindow(settings.curve, settings.exactCurve)),
+          shortDecimals_(ShortDecimalsReadable()) {
         const char separator = settings.format.decimalSeparator;
         const TUnit unit = settings.unit;
         resistanceError_ = settings.curve.ResistanceError();
         temperatureError_ =
             settings.curve.TemperatureError(window_.highest + settings.lead) * PerKelvin(unit);
-        outside_ =
-            "outside " + (toOhm_ ? TemperatureRangeText(unit, separator)
-                                 : ResistanceRangeText(window_.lowest + settings.lead,
-                                                       window_.highest + settings.lead, separator));
+        outside_ = "outside " +
+                   (toOhm_ ? TemperatureRangeText(unit, separator)
+                           : ResistanceRangeText(exactWindow_, settings.exactLead, separator));
     }
 
     std::string TemperatureHeader() const { return std::string("T_") + UnitLetter(settings_.unit); }
@@ -103,7 +103,7 @@ public:
             });
         }
         const Extended r = value - settings_.lead;
-        if (!window_.Contains(static_cast<double>(r))) {
+        if (!InWindow(r, value, text)) {
             problem = outside_;
             return {};
         }
@@ -123,10 +123,33 @@ public:
 private:
     double Window_R0() const { return static_cast<double>(settings_.curve.r0); }
 
+    // Whether r (value read from text, the leads taken off) lies in the
+    // window, limits included. The limits are doubles and r is rounded
+    // too, so a value within far more than their rounding errors of a
+    // limit is compared exactly.
+    bool InWindow(Extended r, Extended value, std::string_view text) const {
+        const auto lowest = static_cast<Extended>(window_.lowest);
+        const auto highest = static_cast<Extended>(window_.highest);
+        const Extended margin = (Abs(value) + settings_.lead + highest) * 0x1p-48_x;
+        if (r > lowest + margin && r < highest - margin) {
+            return true;
+        }
+        if (!(r > lowest - margin && r < highest + margin)) { // NaN too
+            return false;
+        }
+        const char separator = settings_.format.decimalSeparator;
+        const TDecimalBounds given = DecimalBounds(
+            text, separator, static_cast<int>(std::min<std::size_t>(text.size(), 4000)));
+        const TRational low = given.low - settings_.exactLead;
+        const TRational high = given.high - settings_.exactLead;
+        return Compare(low, exactWindow_.lowest) >= 0 && Compare(high, exactWindow_.highest) <= 0;
+    }
+
     bool toOhm_;
     const TSettings &settings_;
     TResultText result_;
     TWindow window_;
+    TExactWindow exactWindow_;
     std::string outside_;
     Extended resistanceError_ = 0.0_x;
     Extended temperatureError_ = 0.0_x;
@@ -162,7 +185,13 @@ bool ConvertRows(TConverter &converter, const TConvertOptions &options, const TS
     bool failed = false;
     const auto convert = [&](std::string_view text, std::string_view where, std::size_t number) {
         std::string_view problem;
-        const std::string_view result = converter.Convert(text, problem);
+        std::string_view result;
+        try {
+            result = converter.Convert(text, problem);
+        } catch (...) {
+            out.Flush(); // the rows before the value go out before its report
+            RethrowAt(where, number);
+        }
         if (!problem.empty()) {
             out.Flush(); // keeps reports in order with the rows before them
             Report(io.err, where, number, text, problem);
@@ -179,6 +208,8 @@ bool ConvertRows(TConverter &converter, const TConvertOptions &options, const TS
         }
         return !failed;
     }
+    // A row is out before the reader waits for the next line.
+    lines.BeforeWait([&out] { out.Flush(); });
     while (!out.Failed() && lines.Next()) {
         if (!IsBlankLine(lines.Line())) {
             convert(lines.Line(), "line", lines.Number());
@@ -187,232 +218,77 @@ bool ConvertRows(TConverter &converter, const TConvertOptions &options, const TS
     return !failed;
 }
 
-// What converting a block of lines gives: the text to write, and the lines
-// that could not be converted, each with the place of its report in the
-// text.
-struct TConvertedBlock {
-    struct TProblem {
-        std::size_t at;   // the report comes after text[0, at)
-        std::size_t line; // its number within the block
-        std::string text; // the field (or the line) as given
-        std::string problem;
-    };
-    std::string text;
-    std::vector<TProblem> problems;
-    std::size_t lines = 0;
-};
-
-// Field `column` of each line of the block converted, the line written
-// whole with the result after it.
-void ConvertBlock(TConverter &converter, const TConvertOptions &options, char delimiter,
-                  std::string_view block, bool startsInput, TConvertedBlock &converted) {
-    converted.text.clear();
-    converted.problems.clear();
-    converted.text.reserve(block.size() + block.size() / 2);
-    std::string &text = converted.text;
-    TBlockLines lines(block, startsInput);
-    char appended = delimiter;
-    const auto writeLine = [&](std::string_view result) {
-        text.append(lines.Copy());
-        text.push_back(appended);
-        text.append(result);
-        if (lines.HadCarriageReturn()) {
-            text.push_back('\r');
-        }
-        text.push_back('\n');
-    };
-    while (lines.Next()) {
-        if (options.header && startsInput && lines.Number() == 1) {
-            appended = AppendedDelimiter(lines.Line(), delimiter);
-            writeLine(converter.ResultHeader());
-            continue;
-        }
-        if (IsBlankLine(lines.Line())) {
-            continue;
-        }
-        const auto field = FieldOf(lines.Line(), options.column, delimiter, appended);
-        if (!field) {
-            converted.problems.push_back({text.size(), lines.Number(), std::string(lines.Line()),
-                                          "has no field " + std::to_string(options.column)});
-            continue;
-        }
-        std::string_view problem;
-        const std::string_view result = converter.Convert(*field, problem);
-        if (!problem.empty()) {
-            converted.problems.push_back(
-                {text.size(), lines.Number(), std::string(*field), std::string(problem)});
-            continue;
-        }
-        writeLine(result);
-    }
-    converted.lines = lines.Number();
-}
-
-// Writes a converted block whose first line is line `first` of the input,
-// each report after the rows before it; stops at a failed write. True when
-// the block had a line that could not be converted.
-bool WriteBlock(const TConvertedBlock &converted, std::size_t first, const TIo &io,
-                TOutBuffer &out) {
-    bool failed = false;
-    std::size_t at = 0;
-    for (const TConvertedBlock::TProblem &problem : converted.problems) {
-        out.Append(std::string_view(converted.text).substr(at, problem.at - at));
-        at = problem.at;
-        if (out.Failed()) {
-            return failed;
-        }
-        out.Flush(); // keeps reports in order with the rows before them
-        Report(io.err, "line", first + problem.line - 1, problem.text, problem.problem);
-        failed = true;
-        if (out.Failed()) {
-            return failed;
-        }
-    }
-    out.Append(std::string_view(converted.text).substr(at));
-    return failed;
-}
-
-// --column over the input in blocks of lines: worker threads convert them
-// while the calling thread reads the input and writes the converted blocks
-// in their order, so the output and the reports are those of converting
-// line by line. Few blocks are under way at a time, which keeps the memory
-// flat and the input read ahead of a failed output short.
-class TColumnConverter {
+// Field `column` of each line of a block converted, the line written whole
+// with the result after it. A CSV record whose quoted field holds a line
+// break is reported at its first line and left out, all of its lines: its
+// field could only be written back cut in two.
+class TFieldConverter final : public TBlockConverter {
 public:
-    TColumnConverter(TDirection direction, const TSettings &settings,
-                     const TConvertOptions &options, char delimiter)
-        : options_(options), delimiter_(delimiter) {
-        const std::size_t workers =
-            std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
-        slots_.resize(workers + 2);
-        for (std::size_t i = 0; i < workers; ++i) {
-            converters_.emplace_back(direction, settings);
-        }
-        try {
-            for (TConverter &converter : converters_) {
-                threads_.emplace_back([this, &converter] { Work(converter); });
-            }
-        } catch (const std::system_error &) {
-            // Without threads the calling thread converts each block itself.
-        }
-    }
+    TFieldConverter(TDirection direction, const TSettings &settings, const TConvertOptions &options,
+                    char delimiter)
+        : converter_(direction, settings), options_(options), delimiter_(delimiter) {}
 
-    ~TColumnConverter() {
-        {
-            const std::lock_guard lock(mutex_);
-            closing_ = true;
-            queue_.clear();
+    void Convert(std::string_view block, TBlockStart start, TConvertedBlock &converted) override {
+        converted.text.clear();
+        converted.problems.clear();
+        converted.text.reserve(block.size() + block.size() / 2);
+        std::string &text = converted.text;
+        TBlockLines lines(block, start.startsInput);
+        char appended = delimiter_;
+        bool insideQuote = start.insideQuote;
+        const auto writeLine = [&](std::string_view result) {
+            text.append(lines.Copy());
+            text.push_back(appended);
+            text.append(result);
+            if (lines.HadCarriageReturn()) {
+                text.push_back('\r');
+            }
+            text.push_back('\n');
+        };
+        while (lines.Next()) {
+            converted.lines = lines.Number();
+            if (insideQuote) { // a line of a record reported at its first
+                insideQuote = QuoteOpenAfter(lines.Copy(), delimiter_, true);
+                continue;
+            }
+            if (QuoteOpenAfter(lines.Copy(), delimiter_, false)) {
+                insideQuote = true;
+                converted.problems.push_back(
+                    {text.size(), lines.Number(), std::string(lines.Line()),
+                     "a quoted field runs on to the next line; such a record is left out"});
+                continue;
+            }
+            if (options_.header && start.startsInput && lines.Number() == 1) {
+                appended = AppendedDelimiter(lines.Line(), delimiter_);
+                writeLine(converter_.ResultHeader());
+                continue;
+            }
+            if (IsBlankLine(lines.Line())) {
+                continue;
+            }
+            const auto field = FieldOf(lines.Line(), options_.column, delimiter_, appended);
+            if (!field) {
+                converted.problems.push_back({text.size(), lines.Number(),
+                                              std::string(lines.Line()),
+                                              "has no field " + std::to_string(options_.column)});
+                continue;
+            }
+            std::string_view problem;
+            const std::string_view result = converter_.Convert(*field, problem);
+            if (!problem.empty()) {
+                converted.problems.push_back(
+                    {text.size(), lines.Number(), std::string(*field), std::string(problem)});
+                continue;
+            }
+            writeLine(result);
         }
-        work_.notify_all();
-        for (std::thread &thread : threads_) {
-            thread.join();
-        }
-    }
-
-    TColumnConverter(const TColumnConverter &) = delete;
-    TColumnConverter &operator=(const TColumnConverter &) = delete;
-
-    // Converts the whole input; false when a line could not be converted.
-    bool Run(TLineReader &lines, const TIo &io, TOutBuffer &out) {
-        bool failed = false;
-        std::size_t given = 0;   // blocks handed to the workers
-        std::size_t written = 0; // blocks written
-        std::size_t first = 1;   // the input's number of the next block's first line
-        bool ended = false;
-        while (!out.Failed()) {
-            while (!ended && given - written < slots_.size()) {
-                if (given > written && !lines.Ready()) {
-                    break; // what is converted goes out before the input waits
-                }
-                TSlot &slot = slots_[given % slots_.size()];
-                if (!lines.NextBlock(slot.block)) {
-                    ended = true;
-                    break;
-                }
-                slot.startsInput = given == 0;
-                Give(slot);
-                ++given;
-            }
-            if (written == given) {
-                break;
-            }
-            TSlot &slot = slots_[written % slots_.size()];
-            {
-                std::unique_lock lock(mutex_);
-                done_.wait(lock, [&] { return slot.done; });
-            }
-            if (slot.error) {
-                std::rethrow_exception(slot.error);
-            }
-            failed = WriteBlock(slot.converted, first, io, out) || failed;
-            first += slot.converted.lines;
-            ++written;
-        }
-        return !failed;
+        converted.lines = lines.Number();
     }
 
 private:
-    static constexpr std::size_t kMostWorkers = 2;
-
-    struct TSlot {
-        std::string block;
-        bool startsInput = false;
-        TConvertedBlock converted;
-        std::exception_ptr error;
-        bool done = false;
-    };
-
-    void Convert(TConverter &converter, TSlot &slot) {
-        try {
-            ConvertBlock(converter, options_, delimiter_, slot.block, slot.startsInput,
-                         slot.converted);
-        } catch (...) {
-            slot.error = std::current_exception();
-        }
-    }
-
-    void Give(TSlot &slot) {
-        slot.error = nullptr;
-        if (threads_.empty()) {
-            Convert(converters_.front(), slot);
-            slot.done = true;
-            return;
-        }
-        {
-            const std::lock_guard lock(mutex_);
-            slot.done = false;
-            queue_.push_back(&slot);
-        }
-        work_.notify_one();
-    }
-
-    void Work(TConverter &converter) {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            work_.wait(lock, [&] { return closing_ || !queue_.empty(); });
-            if (closing_) {
-                return;
-            }
-            TSlot &slot = *queue_.front();
-            queue_.pop_front();
-            lock.unlock();
-            Convert(converter, slot);
-            lock.lock();
-            slot.done = true;
-            done_.notify_all();
-        }
-    }
-
+    TConverter converter_;
     const TConvertOptions &options_;
     char delimiter_;
-    std::vector<TSlot> slots_;
-    std::deque<TConverter> converters_;
-    std::mutex mutex_;
-    std::condition_variable work_;
-    std::condition_variable done_;
-    std::deque<TSlot *> queue_;
-    bool closing_ = false;
-    std::vector<std::thread> threads_;
 };
 
 // --delim as given: one character, or "\t" or "tab" for a tab.
@@ -437,8 +313,8 @@ std::size_t ColumnOf(const std::string &text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), column);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || column == 0 ||
         text.front() == '+') {
-        throw TUsageError{"--column: \"" + ShownText(text) + "\": give a field number from 1 to " +
-                          std::to_string(std::numeric_limits<std::size_t>::max())};
+        throw TUsageError{"--column: \"" + ShownText(text) +
+                          "\": give the number of the field to convert, counting from 1"};
     }
     return column;
 }
@@ -470,8 +346,15 @@ int RunConvert(TDirection direction, TConvertOptions options, const TIo &io) {
     TLineReader lines(io.in);
     bool converted = false;
     if (options.column > 0) {
-        TColumnConverter columns(direction, settings, options, delimiter);
-        converted = columns.Run(lines, io, out);
+        const std::size_t workers =
+            std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostWorkers);
+        std::vector<std::unique_ptr<TBlockConverter>> converters;
+        for (std::size_t i = 0; i < workers; ++i) {
+            converters.push_back(
+                std::make_unique<TFieldConverter>(direction, settings, options, delimiter));
+        }
+        TColumnConverter columns(std::move(converters), delimiter, true);
+        converted = columns.Run(lines, io.err, out);
     } else {
         TConverter converter(direction, settings);
         converted = ConvertRows(converter, options, settings, lines, io, out);

@@ -37,23 +37,33 @@ std::string TemperatureRangeText(TUnit unit, char separator) {
 
 namespace {
 
-// limit with at most 6 decimals, rounded up (a lower limit) or down.
-std::string InwardText(Extended limit, bool lower, char separator) {
-    const Extended scaled = limit * 1e6_x;
-    std::int64_t n = RoundToInt64(scaled);
-    if (lower && static_cast<Extended>(n) < scaled) {
-        ++n;
-    } else if (!lower && static_cast<Extended>(n) > scaled) {
-        --n;
+// limit (above 0) rounded up (a lower limit) or down to 6 decimals, or to
+// 7 significant digits where it is smaller than 1: R0 may be a microohm.
+// The limits of the IEC curve, 0.185·R0 and 3.905·R0, are written exactly
+// where their digits fit.
+std::string InwardText(const TRational &limit, bool lower, char separator) {
+    const TBigInt smallest = TBigInt::PowerOfTen(6); // seven digits from here
+    int decimals = 6;
+    TBigInt scaled = limit.num.Abs() * TBigInt::PowerOfTen(decimals);
+    while (Compare(FloorDivide(scaled, limit.den), smallest) < 0 && decimals < 400) {
+        ++decimals;
+        scaled = scaled * TBigInt(10);
     }
-    return ReportText(static_cast<Extended>(n) / 1e6_x, separator);
+    // Up: floor((scaled + den − 1) / den).
+    const TBigInt n = FloorDivide(lower ? scaled + limit.den - TBigInt(1) : scaled, limit.den);
+    std::string shown = ScaledText(n, decimals, separator);
+    shown.erase(shown.find_last_not_of('0') + 1);
+    if (shown.back() == separator) {
+        shown.pop_back();
+    }
+    return shown;
 }
 
 } // namespace
 
-std::string ResistanceRangeText(Extended lowest, Extended highest, char separator) {
-    return "the range from " + InwardText(lowest, true, separator) + " to " +
-           InwardText(highest, false, separator) + " \u03A9";
+std::string ResistanceRangeText(const TExactWindow &window, const TRational &lead, char separator) {
+    return "the range from " + InwardText(window.lowest + lead, true, separator) + " to " +
+           InwardText(window.highest + lead, false, separator) + " \u03A9";
 }
 
 void Diagnose(std::ostream &err, std::string_view message) {
@@ -70,6 +80,15 @@ void Report(std::ostream &err, std::string_view where, std::size_t number, std::
     message.append(" ").append(std::to_string(number)).append(": \"");
     message.append(ShownText(text)).append("\": ").append(problem);
     Diagnose(err, message);
+}
+
+void RethrowAt(std::string_view where, std::size_t number) {
+    try {
+        throw;
+    } catch (const TCommandError &e) {
+        throw TCommandError{e.Status(),
+                            std::string(where) + " " + std::to_string(number) + ": " + e.what()};
+    }
 }
 
 void RequireRead(const TLineReader &lines) {

@@ -191,11 +191,9 @@ void WriteConformity(const TConformity &conformity, Extended lo, Extended hi, ch
                Celsius(hi, 2, separator) + "): " + Celsius(conformity.deviation, 4, separator) +
                " at " + Celsius(conformity.at, 2, separator) + "\n");
     out.Append(conformity.guarded
-                   ? "decision rule: guarded acceptance: met where |deviation| + U <= tolerance "
-                     "everywhere, not met where |deviation| \u2212 U > tolerance anywhere, else "
-                     "undecided\n"
-                   : "decision rule: simple acceptance (no uncertainties given): met where "
-                     "|deviation| <= tolerance everywhere\n");
+                   ? "decision rule: guarded acceptance (met: |deviation| + U <= tolerance; not "
+                     "met: |deviation| \u2212 U > tolerance)\n"
+                   : "decision rule: simple acceptance (no uncertainties given)\n");
     using TState = TClassVerdict::TState;
     using TWhere = TClassVerdict::TWhere;
     std::optional<std::string_view> undecided;
@@ -212,8 +210,7 @@ void WriteConformity(const TConformity &conformity, Extended lo, Extended hi, ch
             undecided = v.cls.name;
         }
         if (v.where == TWhere::Range) {
-            out.Append(": the calibrated range " + Fixed(lo, 2, separator) + " to " +
-                       Celsius(hi, 2, separator) + " lies outside the class's");
+            out.Append(": the calibrated range lies outside");
         } else if (v.where != TWhere::Nowhere) {
             out.Append(": ");
             out.Append(v.where == TWhere::Point ? "point " + std::to_string(v.point + 1) + " at " +
@@ -386,6 +383,48 @@ void WriteFit(const TFit &fit, const TConformity &conformity,
     WriteConformity(conformity, lo, hi, separator, out);
 }
 
+// The report's notes: the equation with its coefficients and units, where
+// it holds, the leads, the signs of the plots, the decision rule and U.
+std::vector<std::string> ReportNotes(const TFit &fit, const TConformity &conformity, Extended lo,
+                                     Extended hi, const TSettings &settings) {
+    const char separator = settings.format.decimalSeparator;
+    const TCurve &curve = fit.curve;
+    std::vector<std::string> notes = {
+        "R(t) = R0\u00B7(1 + A\u00B7t + B\u00B7t\u00B2 + C\u00B7(t \u2212 100 "
+        "\u00B0C)\u00B7t\u00B3), "
+        "the C term below 0 \u00B0C only; t in \u00B0C, R in \u03A9: R0 = " +
+            R0Text(curve.r0, separator) + " \u03A9, A = " + Exponent(curve.k.a, separator) +
+            " \u00B0C\u207B\u00B9, B = " + Exponent(curve.k.b, separator) +
+            " \u00B0C\u207B\u00B2, C = " + Exponent(curve.k.c, separator) + " \u00B0C\u207B\u2074" +
+            (fit.cFitted ? "" : " (fixed at IEC 60751's)") + ".",
+        "The coefficients hold from " + Fixed(lo, 2, separator) + " to " +
+            Celsius(hi, 2, separator) + " only, the calibrated range.",
+        "Lead resistance subtracted from every reading: " + ReportText(settings.lead, separator) +
+            " \u03A9.",
+        "Deviation = fitted \u2212 nominal for the curve and measured \u2212 nominal for the "
+        "points, as temperatures, the nominal curve being IEC 60751's of R0 = " +
+            std::to_string(conformity.nominalR0) +
+            " \u03A9; residual = measured \u2212 fitted, as a temperature.",
+    };
+    notes.push_back(
+        conformity.guarded
+            ? "Decision rule: guarded acceptance (ILAC-G8): a class is met where |deviation| + U "
+              "\u2264 tolerance everywhere, not met where |deviation| \u2212 U > tolerance "
+              "anywhere, else undecided."
+            : "Decision rule: simple acceptance, no uncertainties being given: a class is met "
+              "where |deviation| \u2264 tolerance everywhere.");
+    const TFitUncertainty &u = fit.uncertainty;
+    if (u.available) {
+        notes.push_back("U is the expanded uncertainty, k times the standard uncertainty, k = " +
+                        Fixed(u.k, 2, separator) +
+                        (u.stated ? " (from the points' stated standard uncertainties)"
+                                  : " (Student's t at 95.45 % for \u03BD = " +
+                                        std::to_string(u.dof) + ", from the residuals' scatter)") +
+                        ".");
+    }
+    return notes;
+}
+
 // fit's options beside the sensor's, checked.
 struct TFitSetup {
     TConformityOptions conformity;
@@ -476,8 +515,9 @@ int RunFit(const TFitOptions &options, const TIo &io) {
         WriteFit(outcome.fit, outcome.conformity, outcome.points, fitted.texts, textSettings,
                  textOut);
     }
-    WriteFitReport(options.report, text.Text(), outcome.fit, outcome.conformity, outcome.points,
-                   settings);
+    WriteFitReport(options.report, text.Text(),
+                   ReportNotes(outcome.fit, outcome.conformity, outcome.lo, outcome.hi, settings),
+                   outcome.fit, outcome.conformity, outcome.points, settings);
     return kExitOk;
 }
 

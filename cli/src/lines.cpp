@@ -205,6 +205,34 @@ std::optional<std::string_view> FieldOf(std::string_view line, std::size_t colum
     return field;
 }
 
+bool QuoteOpenAfter(std::string_view text, char delimiter, bool open) noexcept {
+    if (delimiter != ',' && delimiter != ';') {
+        return false;
+    }
+    // From quote to quote: a quote opens a field only at the field's start;
+    // the quote that closes one is followed by anything but another quote.
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto *quote =
+            static_cast<const char *>(std::memchr(text.data() + at, '"', text.size() - at));
+        if (quote == nullptr) {
+            break;
+        }
+        const auto q = static_cast<std::size_t>(quote - text.data());
+        if (open) {
+            if (q + 1 < text.size() && text[q + 1] == '"') {
+                at = q + 2;
+                continue;
+            }
+            open = false;
+        } else if (q == 0 || text[q - 1] == delimiter || text[q - 1] == '\n') {
+            open = true;
+        }
+        at = q + 1;
+    }
+    return open;
+}
+
 char AppendedDelimiter(std::string_view line, char delimiter) noexcept {
     char appended = delimiter;
     static_cast<void>(FieldOf(line, 0, delimiter, appended));
@@ -294,8 +322,12 @@ bool TLineReader::Fill() {
     // What the stream has at hand (a file's rest, a pipe's contents), or
     // else one character, which waits for more: a line typed on a terminal
     // is converted, or reported, as soon as it is entered.
+    const std::streamsize atHand = in_.rdbuf()->in_avail();
+    if (atHand <= 0 && beforeWait_) {
+        beforeWait_();
+    }
     auto size = static_cast<std::streamsize>(kReadSize);
-    size = std::min(size, std::max(in_.rdbuf()->in_avail(), std::streamsize{1}));
+    size = std::min(size, std::max(atHand, std::streamsize{1}));
     errno = 0;
     in_.read(buffer_.data() + end_, size);
     end_ += static_cast<std::size_t>(in_.gcount());
@@ -334,11 +366,6 @@ bool TLineReader::Next() {
     begin_ = end;
     ++number_;
     return true;
-}
-
-bool TLineReader::Ready() const {
-    return ended_ || std::memchr(buffer_.data() + begin_, '\n', end_ - begin_) != nullptr ||
-           in_.rdbuf()->in_avail() != 0;
 }
 
 bool TLineReader::NextBlock(std::string &block) {

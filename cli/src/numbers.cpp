@@ -84,7 +84,7 @@ TReading ReadNumber(std::string_view text, NumberFormatSettings format) {
     if (IsNaN(value)) {
         value = LongNumber(text, format);
         if (IsNaN(value)) {
-            return {0.0_x, "beyond the range of a double"};
+            return {0.0_x, "too large: numbers are read up to about 1.8e308"};
         }
     }
     try {
@@ -93,7 +93,7 @@ TReading ReadNumber(std::string_view text, NumberFormatSettings format) {
         static_cast<void>(StoreDouble(value));
         return {value, {}};
     } catch (const FloatOverflow &) {
-        return {0.0_x, "beyond the range of a double"};
+        return {0.0_x, "too large: numbers are read up to about 1.8e308"};
     }
 }
 

@@ -153,10 +153,10 @@ template <typename F> TBigInt OverText(std::string_view text, char separator, F 
             return low;
         }
         if (kept >= kMostKept) {
-            throw TCommandError{kExitBadInput, "\"" + ShownText(text) +
-                                                   "\": too close to a halfway point to decide "
-                                                   "its last digit from its first " +
-                                                   std::to_string(kMostKept) + " digits"};
+            throw TCommandError{kExitBadInput,
+                                "\"" + ShownText(text) +
+                                    "\": lies too close to halfway between two results to round "
+                                    "it; shorten the value or ask for fewer --digits"};
         }
     }
 }

@@ -4,6 +4,10 @@
 #include "kelvaro/version.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <ostream>
 #include <sstream>
 
@@ -70,14 +74,60 @@ report::TReport CurveReport(const TReportOptions &options, const TCurve &curve,
 void AddReportOptions(CLI::App &command, TReportOptions &options, std::string_view option) {
     command
         .add_option(std::string(option), options.file,
-                    "Also write a one-page report with plots to FILE: .pdf (A4), .svg or .png")
+                    "Also write a report with plots to FILE: .pdf (A4, every page), .svg or .png "
+                    "(a file a page: FILE, FILE-2 ...)")
         ->type_name("FILE");
     command
         .add_option("--title", options.title, "The sensor's name or serial number, atop the report")
         ->type_name("TEXT");
+    command
+        .add_option("--about", options.about,
+                    "Identify the calibration in the report from FILE: \"key: value\" lines "
+                    "(laboratory, certificate, customer, serial, reference standard, dates ...)")
+        ->type_name("FILE");
 }
 
 namespace {
+
+// The "key: value" lines of the --about file, in their order; blank lines
+// and lines beginning with '#' are skipped, and a key's first letter is
+// written as a capital.
+std::vector<report::TAboutField> ReadAbout(const std::string &path) {
+    std::vector<report::TAboutField> about;
+    if (path.empty()) {
+        return about;
+    }
+    std::ifstream in(path);
+    if (!in) {
+        throw TCommandError{kExitBadInput, "no report written: --about: cannot read \"" +
+                                               ShownText(path) + "\": " + std::strerror(errno)};
+    }
+    std::string line;
+    for (std::size_t number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') {
+            continue;
+        }
+        const std::size_t colon = line.find(':');
+        const std::size_t value = colon == std::string::npos
+                                      ? std::string::npos
+                                      : line.find_first_not_of(" \t", colon + 1);
+        if (colon == std::string::npos || colon == first || value == std::string::npos) {
+            throw TCommandError{kExitBadInput, "no report written: --about: line " +
+                                                   std::to_string(number) + ": \"" +
+                                                   ShownText(line) + "\": give \"key: value\""};
+        }
+        std::string key = line.substr(first, line.find_last_not_of(" \t", colon - 1) + 1 - first);
+        if (key[0] >= 'a' && key[0] <= 'z') {
+            key[0] = static_cast<char>(key[0] - 'a' + 'A');
+        }
+        about.push_back({key, line.substr(value, line.find_last_not_of(" \t") + 1 - value)});
+    }
+    return about;
+}
 
 // Runs the report program; a failure, which WriteReport words as one line,
 // becomes the command's.
@@ -98,11 +148,13 @@ void Write(const report::TReport &r, const std::string &file) {
 
 } // namespace
 
-void WriteFitReport(const TReportOptions &options, std::string_view text, const TFit &fit,
-                    const TConformity &conformity, std::span<const TCalibrationPoint> points,
-                    const TSettings &settings) {
+void WriteFitReport(const TReportOptions &options, std::string_view text,
+                    std::vector<std::string> notes, const TFit &fit, const TConformity &conformity,
+                    std::span<const TCalibrationPoint> points, const TSettings &settings) {
     const auto [lo, hi] = PointRange(points);
     report::TReport r = CurveReport(options, fit.curve, conformity, lo, hi, settings);
+    r.about = ReadAbout(options.about);
+    r.notes = std::move(notes);
     // The text output's blocks: the coefficients, their uncertainties, the
     // table of points, the conformity.
     std::vector<std::vector<std::string>> blocks(1);
@@ -139,7 +191,25 @@ void WriteFitReport(const TReportOptions &options, std::string_view text, const 
             {static_cast<double>(p.t), static_cast<double>(IecTemperature(nominal, p.r) - p.t)});
     }
     for (std::size_t i = 0; i < points.size(); ++i) {
-        r.residualsMk.push_back(static_cast<double>(fit.residualCelsius[i] * 1000.0_x));
+        const TCalibrationPoint &p = points[i];
+        r.residuals.push_back(
+            {static_cast<double>(p.t), static_cast<double>(fit.residualCelsius[i] * 1000.0_x)});
+    }
+    const TFitUncertainty &u = fit.uncertainty;
+    if (u.available) {
+        char k[32];
+        std::snprintf(k, sizeof k, "%.2f", static_cast<double>(u.k));
+        r.coverage = std::string("k = ") + k;
+        for (const report::TXY &d : r.deviation) {
+            r.deviationU.push_back(
+                static_cast<double>(CurveUncertainty(fit, static_cast<Extended>(d.x))));
+        }
+    }
+    if (u.stated && !r.pointDeviation.empty()) {
+        for (const TCalibrationPoint &p : points) {
+            const Extended slope = Slope(fit.curve, p.t);
+            r.pointU.push_back(static_cast<double>(u.k * PointUncertaintyOhms(p, slope) / slope));
+        }
     }
     Write(r, options.file);
 }
@@ -148,6 +218,7 @@ void WriteCurveReport(const TReportOptions &options, const TCurve &curve, Extend
                       const TSettings &settings) {
     const TConformity conformity = Judge(curve, lo, hi, {}, nullptr, {});
     report::TReport r = CurveReport(options, curve, conformity, lo, hi, settings);
+    r.about = ReadAbout(options.about);
     TStringSink text;
     {
         TSettings textSettings = settings;

@@ -17,9 +17,10 @@ namespace kelvaro::cli {
 struct TReportOptions {
     std::string file;
     std::string title;
+    std::string about; // a file of "key: value" lines that identify the calibration
 };
 
-// Adds `option` FILE and --title TEXT.
+// Adds `option` FILE, --title TEXT and --about FILE.
 void AddReportOptions(CLI::App &command, TReportOptions &options, std::string_view option);
 
 // The coefficients as fit writes them: "R0 = …" lines.
@@ -29,11 +30,12 @@ void WriteCoefficients(const TCurve &curve, const TSettings &settings, TOutBuffe
 void WriteConformity(const TConformity &conformity, Extended lo, Extended hi, char separator,
                      TOutBuffer &out);
 
-// A fit's report: text is fit's text output (not CSV). Throws
-// TCommandError when it could not be written.
-void WriteFitReport(const TReportOptions &options, std::string_view text, const TFit &fit,
-                    const TConformity &conformity, std::span<const TCalibrationPoint> points,
-                    const TSettings &settings);
+// A fit's report: text is fit's text output (not CSV), notes the lines on
+// the equation, its validity, the leads, the signs and the decision rule.
+// Throws TCommandError when it could not be written.
+void WriteFitReport(const TReportOptions &options, std::string_view text,
+                    std::vector<std::string> notes, const TFit &fit, const TConformity &conformity,
+                    std::span<const TCalibrationPoint> points, const TSettings &settings);
 
 // A curve's deviation from IEC 60751 over [lo, hi] °C, without points.
 void WriteCurveReport(const TReportOptions &options, const TCurve &curve, Extended lo, Extended hi,

@@ -164,9 +164,21 @@ TTableRequest ValidateTable(const TTableOptions &options, TSeparators system) {
     if (!(step > 0.0_x && step <= kMaxStep)) {
         throw TUsageError{"--step: must lie above 0 and at most 10000"};
     }
-    for (auto [option, value] : {std::pair{"--from", from}, {"--to", to}}) {
+    const TWindow window = ResistanceWindow(settings.curve);
+    // A limit outside the conversion's range, named with its text and the range.
+    const auto outside = [&](std::string_view option, std::string_view text) {
+        const std::string range =
+            options.ohms
+                ? ResistanceRangeText(ExactResistanceWindow(settings.curve, settings.exactCurve),
+                                      settings.exactLead, separator)
+                : TemperatureRangeText(unit, separator);
+        return TUsageError{std::string(option) + ": \"" + ShownText(text) + "\": outside " + range};
+    };
+    for (auto [option, value, text] :
+         {std::tuple{"--from", from, std::string_view(options.fromText)},
+          {"--to", to, std::string_view(options.toText)}}) {
         if (!(Abs(value) <= kMaxTableMagnitude)) {
-            throw TUsageError{std::string(option) + ": outside the conversion's range"};
+            throw outside(option, text);
         }
     }
     int decimals = 0;
@@ -186,19 +198,13 @@ TTableRequest ValidateTable(const TTableOptions &options, TSeparators system) {
     const std::int64_t first = request.first = grid.Scaled(from);
     const std::int64_t last = request.last = grid.Scaled(to);
     request.stride = grid.Scaled(step);
-    const TWindow window = ResistanceWindow(settings.curve);
     for (auto [option, n, text] : {std::tuple{"--from", first, std::string_view(options.fromText)},
                                    {"--to", last, std::string_view(options.toText)}}) {
         const bool inside =
             options.ohms ? window.Contains(static_cast<double>(grid.Value(n) - settings.lead))
                          : InTemperatureRange(static_cast<double>(grid.Celsius(n)));
         if (!inside) {
-            const std::string range =
-                options.ohms ? ResistanceRangeText(window.lowest + settings.lead,
-                                                   window.highest + settings.lead, separator)
-                             : TemperatureRangeText(unit, separator);
-            throw TUsageError{std::string(option) + ": \"" + ShownText(text) + "\": outside " +
-                              range};
+            throw outside(option, text);
         }
     }
     if (options.ohms) {

@@ -1,7 +1,8 @@
-// kelvaro-report: draws a calibration report for kelvaro-cli. Reads the
-// report's data on standard input and writes the document, in the format
-// its one argument names (pdf, svg or png), to standard output. It needs no
-// display: it always draws on Qt's offscreen platform.
+// kelvaro-report: draws a calibration report for kelvaro-cli. Reads all of
+// the report's data on standard input, then writes the documents, in the
+// format its one argument names (pdf, svg or png), to standard output in
+// the frames report.h describes: one PDF of all pages, or an SVG or PNG a
+// page. It needs no display: it always draws on Qt's offscreen platform.
 #include "kelvaro/report/report.h"
 #include "render.h"
 
@@ -18,22 +19,51 @@
 #include <QUuid>
 #include <QtGlobal>
 
+#include <cerrno>
 #include <cmath>
-#include <cstdio>
+#include <csignal>
 #include <cstring>
-#include <iostream>
-#include <iterator>
+#include <functional>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
 using kelvaro::report::kPageHeight;
 using kelvaro::report::kPageWidth;
+using kelvaro::report::TDocument;
 using kelvaro::report::TFormat;
 using kelvaro::report::TReport;
 
 constexpr int kPdfResolution = 300;
+constexpr int kPngDotsPerMetre = 5906; // 150 dpi: the PNG prints at A4
+// Less zlib effort than Qt's default: a page of text and lines packs nearly as
+// small, and a table of many pages is written several times as fast.
+constexpr int kPngQuality = 80;
+
+// Writes all of data to fd; false, with errno set, when that failed.
+bool WriteAll(int fd, const char *data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// A diagnostic in one write, so that it comes out whole beside kelvaro-cli's.
+int Fail(const std::string &message) {
+    const std::string line = "kelvaro-report: " + message + '\n';
+    WriteAll(STDERR_FILENO, line.data(), line.size());
+    return 1;
+}
 
 // The report's date: SOURCE_DATE_EPOCH when set, so that a report can be
 // made again byte for byte, else now; in UTC, ISO 8601.
@@ -50,11 +80,34 @@ std::optional<QDateTime> ReportTime() {
     return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
 }
 
-void Draw(const TReport &report, const QString &date, QPainter &painter, double scale) {
+void Draw(const TDocument &document, int page, QPainter &painter, double scale) {
+    painter.resetTransform();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.scale(scale, scale);
-    kelvaro::report::Render(report, date, painter);
+    document.Draw(page, painter);
+}
+
+// The PDF's dates, which Qt takes from the clock and writes in local time
+// ("D:20261214130000+01'00'"), become the report's time in UTC, written in
+// as many characters so that no offset in the file moves.
+void DatePdf(QByteArray &bytes, const QDateTime &time) {
+    const QByteArray stamp = time.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
+    for (const char *key : {"/CreationDate (D:", "/ModDate (D:"}) {
+        const qsizetype at = bytes.indexOf(key);
+        const qsizetype from = at + static_cast<qsizetype>(std::strlen(key));
+        const qsizetype end = at < 0 ? -1 : bytes.indexOf(')', from);
+        if (end < from + stamp.size()) {
+            continue;
+        }
+        bytes.replace(from, stamp.size(), stamp);
+        // The zone after the digits: "Z" stays, "+hh'mm'" or "-hh'mm'" becomes
+        // "+00'00'", as long.
+        const qsizetype zone = from + stamp.size();
+        if (end - zone == 7 && (bytes.at(zone) == '+' || bytes.at(zone) == '-')) {
+            bytes.replace(zone, 7, QByteArrayLiteral("+00'00'"));
+        }
+    }
 }
 
 // The PDF's metadata packet, dated by the report: left to itself, Qt dates
@@ -85,14 +138,22 @@ QByteArray XmpMetadata(const QString &title, const QString &creator, const QStri
     return packet.toUtf8();
 }
 
-bool WriteDocument(TFormat format, const TReport &report, const QDateTime &time, QBuffer &out) {
-    const QString date = time.toString(QStringLiteral("yyyy-MM-dd"));
+// Hands the report's documents, each as soon as it is drawn, to put (its
+// number from 1, how many there are, its bytes); false when a page could not
+// be drawn or put failed.
+bool WriteDocuments(TFormat format, const TReport &report, const QDateTime &time,
+                    const std::function<bool(int, int, const QByteArray &)> &put) {
+    const QString date = time.toUTC().toString(QStringLiteral("yyyy-MM-dd"));
     const QString title =
         QStringLiteral("Calibration report") +
         (report.title.empty() ? QString()
                               : QStringLiteral(": ") + QString::fromStdString(report.title));
+    const TDocument document(report, date);
+    const int pages = document.Pages();
     switch (format) {
     case TFormat::Pdf: {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
         QPdfWriter pdf(&out);
         pdf.setPageSize(QPageSize(QPageSize::A4));
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -110,49 +171,57 @@ bool WriteDocument(TFormat format, const TReport &report, const QDateTime &time,
         if (!painter.begin(&pdf)) {
             return false;
         }
-        Draw(report, date, painter, pdf.width() / kPageWidth);
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0 && !pdf.newPage()) {
+                return false;
+            }
+            Draw(document, page, painter, pdf.width() / kPageWidth);
+        }
         if (!painter.end()) {
             return false;
         }
-        // Qt dates the document now (Qt 6.8 its change too); it gets the
-        // report's time instead, in a text of the same length, so no offset
-        // in the file moves.
-        QByteArray &bytes = out.buffer();
-        const QByteArray stamp = time.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
-        for (const char *key : {"/CreationDate (D:", "/ModDate (D:"}) {
-            const qsizetype at = bytes.indexOf(key);
-            const qsizetype from = at + static_cast<qsizetype>(std::strlen(key));
-            if (at >= 0 && bytes.size() > from + stamp.size() &&
-                bytes.at(from + stamp.size()) == 'Z') {
-                bytes.replace(from, stamp.size(), stamp);
+        DatePdf(out.buffer(), time);
+        return put(1, 1, out.data());
+    }
+    case TFormat::Svg:
+        for (int page = 0; page < pages; ++page) {
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            QSvgGenerator svg;
+            svg.setOutputDevice(&out);
+            svg.setSize(QSize(static_cast<int>(kPageWidth), static_cast<int>(kPageHeight)));
+            svg.setViewBox(QRectF(0, 0, kPageWidth, kPageHeight));
+            // An A4 page wide: 1000 units across 210 mm.
+            svg.setResolution(static_cast<int>(std::lround(kPageWidth * 25.4 / 210.0)));
+            svg.setTitle(title.toHtmlEscaped());
+            svg.setDescription(QString::fromStdString(report.program).toHtmlEscaped());
+            QPainter painter;
+            if (!painter.begin(&svg)) {
+                return false;
+            }
+            Draw(document, page, painter, 1.0);
+            if (!painter.end() || !put(page + 1, pages, out.data())) {
+                return false;
             }
         }
         return true;
-    }
-    case TFormat::Svg: {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&out);
-        svg.setSize(QSize(static_cast<int>(kPageWidth), static_cast<int>(kPageHeight)));
-        svg.setViewBox(QRectF(0, 0, kPageWidth, kPageHeight));
-        // An A4 page wide: 1000 units across 210 mm.
-        svg.setResolution(static_cast<int>(std::lround(kPageWidth * 25.4 / 210.0)));
-        svg.setTitle(title);
-        svg.setDescription(QString::fromStdString(report.program));
-        QPainter painter;
-        if (!painter.begin(&svg)) {
-            return false;
+    case TFormat::Png:
+        for (int page = 0; page < pages; ++page) {
+            QImage image(kelvaro::report::kPngWidth, kelvaro::report::kPngHeight,
+                         QImage::Format_RGB32);
+            image.setDotsPerMeterX(kPngDotsPerMetre);
+            image.setDotsPerMeterY(kPngDotsPerMetre);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            Draw(document, page, painter, image.width() / kPageWidth);
+            painter.end();
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            if (!image.save(&out, "PNG", kPngQuality) || !put(page + 1, pages, out.data())) {
+                return false;
+            }
         }
-        Draw(report, date, painter, 1.0);
-        return painter.end();
-    }
-    case TFormat::Png: {
-        QImage image(kelvaro::report::kPngWidth, kelvaro::report::kPngHeight, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        Draw(report, date, painter, image.width() / kPageWidth);
-        painter.end();
-        return image.save(&out, "PNG");
-    }
+        return true;
     }
     return false;
 }
@@ -160,34 +229,44 @@ bool WriteDocument(TFormat format, const TReport &report, const QDateTime &time,
 } // namespace
 
 int main(int argc, char **argv) {
-    const auto fail = [](const char *message) {
-        std::cerr << "kelvaro-report: " << message << '\n';
-        return 1;
-    };
     if (argc != 2) {
-        return fail("usage: kelvaro-report pdf|svg|png < data > document");
+        return Fail("usage: kelvaro-report pdf|svg|png < data > documents");
     }
     const std::optional<TFormat> format = kelvaro::report::FormatOf(std::string(".") + argv[1]);
     if (!format) {
-        return fail("the format must be pdf, svg or png");
+        return Fail("the format must be pdf, svg or png");
     }
-    const std::string data((std::istreambuf_iterator<char>(std::cin)),
-                           std::istreambuf_iterator<char>());
+    std::string data;
+    for (char buffer[65536];;) {
+        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return Fail("cannot read the report's data: " + std::string(std::strerror(errno)));
+        }
+        if (got == 0) {
+            break;
+        }
+        data.append(buffer, static_cast<std::size_t>(got));
+    }
     const std::optional<TReport> report = kelvaro::report::Decode(data);
     if (!report) {
-        return fail("the report's data are malformed");
+        return Fail("the report's data are malformed");
     }
     const std::optional<QDateTime> time = ReportTime();
     if (!time) {
-        return fail("SOURCE_DATE_EPOCH must be a number of seconds");
+        return Fail("SOURCE_DATE_EPOCH must be a number of seconds");
     }
+    // A reader that has gone is reported like any failed write.
+    std::signal(SIGPIPE, SIG_IGN);
     // Drawing needs no screen; Qt's own choice of platform is not asked.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt's notes on the session (no runtime folder, no theme) are no
     // concern of a report; its errors still show.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
         if (type == QtCriticalMsg || type == QtFatalMsg) {
-            std::cerr << "kelvaro-report: " << text.toStdString() << '\n';
+            Fail(text.toStdString());
         }
     });
     // The order of the fonts in a PDF follows a hash table's: with a fixed
@@ -195,16 +274,26 @@ int main(int argc, char **argv) {
     QHashSeed::setDeterministicGlobalSeed();
     QApplication app(argc, argv);
 
-    QBuffer out;
-    out.open(QIODevice::WriteOnly);
-    if (!WriteDocument(*format, *report, *time, out)) {
-        return fail("cannot draw the report");
-    }
-    const QByteArray &bytes = out.data();
-    if (std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout) !=
-            static_cast<std::size_t>(bytes.size()) ||
-        std::fflush(stdout) != 0) {
-        return fail("cannot write the report");
+    // Each document framed: "documents\t<count>" before the first, and
+    // "document\t<number>\t<bytes>" before each.
+    int writeError = 0;
+    const auto put = [&](int number, int count, const QByteArray &bytes) {
+        std::string frame;
+        if (number == 1) {
+            frame = "documents\t" + std::to_string(count) + '\n';
+        }
+        frame += "document\t" + std::to_string(number) + '\t' + std::to_string(bytes.size()) + '\n';
+        if (!WriteAll(STDOUT_FILENO, frame.data(), frame.size()) ||
+            !WriteAll(STDOUT_FILENO, bytes.constData(), static_cast<std::size_t>(bytes.size()))) {
+            writeError = errno;
+            return false;
+        }
+        return true;
+    };
+    if (!WriteDocuments(*format, *report, *time, put)) {
+        return Fail(writeError != 0
+                        ? "cannot write the report: " + std::string(std::strerror(writeError))
+                        : "cannot draw the report");
     }
     return 0;
 }

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -101,32 +103,53 @@ bool SendAll(int fd, std::string_view data) {
     return true;
 }
 
-// Runs program with its standard input reading data and its standard
-// output writing to out. Returns its exit status, or -1 with errno set when
-// it could not be started.
-int Run(const std::string &program, std::string_view format, std::string_view data, int out) {
-    int sockets[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
-        return -1;
+// The report program running: its standard input reads what is sent to
+// `in`, its standard output writes to `out`.
+struct TProgram {
+    pid_t pid = -1;
+    int in = -1;
+    int out = -1;
+};
+
+// Starts program; false, with errno set, when it could not be started.
+bool Start(const std::string &program, std::string_view format, TProgram &running) {
+    int input[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, input) != 0) {
+        return false;
+    }
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        const int error = errno;
+        close(input[0]);
+        close(input[1]);
+        errno = error;
+        return false;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, sockets[1], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, input[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     std::string name = "kelvaro-report";
     std::string formatArg(format);
     char *argv[] = {name.data(), formatArg.data(), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    const int spawned =
+        posix_spawn(&running.pid, program.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    close(sockets[1]);
+    close(input[1]);
+    close(output[1]);
     if (spawned != 0) {
-        close(sockets[0]);
+        close(input[0]);
+        close(output[0]);
         errno = spawned;
-        return -1;
+        return false;
     }
-    SendAll(sockets[0], data);
-    close(sockets[0]);
+    running.in = input[0];
+    running.out = output[0];
+    return true;
+}
+
+// Waits for a program to end; its exit status, or 128 + its signal.
+int Wait(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
@@ -134,6 +157,133 @@ int Run(const std::string &program, std::string_view format, std::string_view da
         }
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A file written under a temporary name beside its place, which takes its
+// name only by Commit: until then any file of that name stays as it was,
+// and a file not committed is removed.
+class TTempFile {
+public:
+    explicit TTempFile(std::string target) : target_(std::move(target)) {}
+    TTempFile(const TTempFile &) = delete;
+    TTempFile &operator=(const TTempFile &) = delete;
+    ~TTempFile() {
+        if (fd_ >= 0) {
+            close(fd_);
+            unlink(temp_.c_str());
+        }
+    }
+
+    // False, with errno set, when the file cannot be made.
+    bool Open() {
+        const std::filesystem::path target(target_);
+        temp_ = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+        fd_ = mkostemp(temp_.data(), O_CLOEXEC);
+        if (fd_ < 0) {
+            return false;
+        }
+        // The permissions of any new file, not mkostemp's owner-only ones.
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd_, 0666 & ~mask);
+        return true;
+    }
+    int Fd() const { return fd_; }
+    // False, with errno set, when the file could not be written or named.
+    bool Commit() {
+        const int fd = fd_;
+        fd_ = -1;
+        if (close(fd) != 0 || rename(temp_.c_str(), target_.c_str()) != 0) {
+            const int error = errno;
+            unlink(temp_.c_str());
+            errno = error;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::string target_;
+    std::string temp_;
+    int fd_ = -1;
+};
+
+// Reads the report program's output: its lines, and bytes to copy on.
+class TReader {
+public:
+    explicit TReader(int fd) : fd_(fd) {}
+
+    // The next line, without its end; false at the end or for one too long.
+    bool Line(std::string &line) {
+        line.clear();
+        while (line.size() < 64) {
+            if (at_ == size_ && !Fill()) {
+                return false;
+            }
+            const char c = buffer_[at_++];
+            if (c == '\n') {
+                return true;
+            }
+            line += c;
+        }
+        return false;
+    }
+    // Copies count bytes to fd. False at an early end, or, with errno set,
+    // when fd could not be written.
+    bool Copy(std::size_t count, int fd) {
+        errno = 0;
+        while (count > 0) {
+            if (at_ == size_ && !Fill()) {
+                return false;
+            }
+            const std::size_t n = std::min(count, size_ - at_);
+            for (std::size_t done = 0; done < n;) {
+                const ssize_t written = write(fd, buffer_ + at_ + done, n - done);
+                if (written < 0 && errno != EINTR) {
+                    return false;
+                }
+                done += written > 0 ? static_cast<std::size_t>(written) : 0;
+            }
+            at_ += n;
+            count -= n;
+        }
+        return true;
+    }
+    bool AtEnd() { return at_ == size_ && !Fill(); }
+
+private:
+    bool Fill() {
+        ssize_t got = 0;
+        do {
+            got = read(fd_, buffer_, sizeof buffer_);
+        } while (got < 0 && errno == EINTR);
+        at_ = 0;
+        size_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+        return got > 0;
+    }
+
+    int fd_;
+    char buffer_[65536];
+    std::size_t at_ = 0;
+    std::size_t size_ = 0;
+};
+
+// Reads a line "key\t<number>…" into values; false for any other.
+bool Frame(const std::string &line, std::string_view key,
+           std::initializer_list<std::size_t *> values) {
+    const std::vector<std::string_view> f = Fields(line);
+    if (f.size() != values.size() + 1 || f[0] != key) {
+        return false;
+    }
+    std::size_t i = 1;
+    for (std::size_t *value : values) {
+        const std::string_view text = f[i++];
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), *value);
+        if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -173,8 +323,14 @@ std::string Encode(const TReport &report) {
     w.Key("title").Text(report.title).End();
     w.Key("program").Text(report.program).End();
     w.Key("separator").Text(std::string_view(&report.decimalSeparator, 1)).End();
+    for (const TAboutField &field : report.about) {
+        w.Key("about").Text(field.label).Text(field.value).End();
+    }
     for (const std::string &line : report.summary) {
         w.Key("summary").Text(line).End();
+    }
+    for (const std::string &line : report.notes) {
+        w.Key("note").Text(line).End();
     }
     for (const std::string &line : report.verdict) {
         w.Key("verdict").Text(line).End();
@@ -195,12 +351,19 @@ std::string Encode(const TReport &report) {
     for (const TXY &p : report.deviation) {
         w.Key("curve").Number(p.x).Number(p.y).End();
     }
+    for (const double u : report.deviationU) {
+        w.Key("curve-u").Number(u).End();
+    }
     for (const TXY &p : report.pointDeviation) {
         w.Key("point").Number(p.x).Number(p.y).End();
     }
-    for (const double r : report.residualsMk) {
-        w.Key("residual").Number(r).End();
+    for (const double u : report.pointU) {
+        w.Key("point-u").Number(u).End();
     }
+    for (const TXY &p : report.residuals) {
+        w.Key("residual").Number(p.x).Number(p.y).End();
+    }
+    w.Key("coverage").Text(report.coverage).End();
     for (const TBand &band : report.bands) {
         w.Key("band")
             .Text(band.name)
@@ -241,8 +404,16 @@ std::optional<TReport> Decode(std::string_view data) {
         } else if (key == "separator") {
             good = f.size() == 2 && f[1].size() == 1;
             report.decimalSeparator = good ? f[1][0] : '.';
+        } else if (key == "about") {
+            good = f.size() == 3;
+            report.about.push_back(good ? TAboutField{std::string(f[1]), std::string(f[2])}
+                                        : TAboutField{});
         } else if (key == "summary") {
             report.summary.push_back(text());
+        } else if (key == "note") {
+            report.notes.push_back(text());
+        } else if (key == "coverage") {
+            report.coverage = text();
         } else if (key == "verdict") {
             report.verdict.push_back(text());
         } else if (key == "header" || key == "row") {
@@ -259,9 +430,13 @@ std::optional<TReport> Decode(std::string_view data) {
             good = Numbers(f, {&p.x, &p.y});
             (key == "curve" ? report.deviation : report.pointDeviation).push_back(p);
         } else if (key == "residual") {
-            double r = 0.0;
-            good = Numbers(f, {&r});
-            report.residualsMk.push_back(r);
+            TXY p{};
+            good = Numbers(f, {&p.x, &p.y});
+            report.residuals.push_back(p);
+        } else if (key == "curve-u" || key == "point-u") {
+            double u = 0.0;
+            good = Numbers(f, {&u});
+            (key == "curve-u" ? report.deviationU : report.pointU).push_back(u);
         } else if (key == "band") {
             TBand band{};
             good = f.size() == 6;
@@ -278,7 +453,12 @@ std::optional<TReport> Decode(std::string_view data) {
             return std::nullopt;
         }
     }
-    if (first) {
+    // An uncertainty is given for every value of its plot or for none.
+    const auto matches = [](const std::vector<double> &u, const std::vector<TXY> &values) {
+        return u.empty() || u.size() == values.size();
+    };
+    if (first || !matches(report.deviationU, report.deviation) ||
+        !matches(report.pointU, report.pointDeviation)) {
         return std::nullopt;
     }
     return report;
@@ -294,40 +474,98 @@ std::string ReportProgram() {
     return (path.parent_path() / KELVARO_REPORT_PROGRAM).lexically_normal().string();
 }
 
+std::string PageFileName(std::string_view path, int page) {
+    std::string name(path);
+    if (page > 1) {
+        const std::size_t dot = name.rfind('.');
+        const std::size_t slash = name.rfind('/');
+        const std::size_t at =
+            dot == std::string::npos || (slash != std::string::npos && dot < slash) ? name.size()
+                                                                                    : dot;
+        name.insert(at, "-" + std::to_string(page));
+    }
+    return name;
+}
+
 bool WriteReport(const TReport &report, const std::string &path, std::ostream &err) {
+    return WriteReport(report, path, ReportProgram(), err);
+}
+
+bool WriteReport(const TReport &report, const std::string &path, const std::string &program,
+                 std::ostream &err) {
     const std::string where = "kelvaro-cli: " + Clean(path) + ": ";
     const std::optional<TFormat> format = FormatOf(path);
     if (!format) {
         err << where << "no report written: the name must end in .pdf, .svg or .png\n";
         return false;
     }
-    const std::string program = ReportProgram();
     if (program.empty() || access(program.c_str(), X_OK) != 0) {
         err << where << "no report written: the report program " << Clean(program)
             << " is not installed\n";
         return false;
     }
-    const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (out < 0) {
-        err << where << "cannot write the report: " << std::strerror(errno) << '\n';
+    const auto cannotWrite = [&](int error) {
+        err << where << "cannot write the report: " << std::strerror(error) << '\n';
         return false;
+    };
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+        return cannotWrite(EISDIR);
     }
-    struct stat file {};
-    const bool regular = fstat(out, &file) == 0 && S_ISREG(file.st_mode);
-    const int status = Run(program, FormatName(*format), Encode(report), out);
-    const int startError = errno;
-    const bool closed = close(out) == 0;
-    if ((status != 0 || !closed) && regular) {
-        unlink(path.c_str()); // no half-written report stays behind
+    // The first file is made before the program starts: a folder that
+    // cannot take it fails at once.
+    std::vector<std::unique_ptr<TTempFile>> files;
+    files.push_back(std::make_unique<TTempFile>(path));
+    if (!files.back()->Open()) {
+        return cannotWrite(errno);
     }
-    if (status < 0) {
+    TProgram running;
+    if (!Start(program, FormatName(*format), running)) {
         err << where << "no report written: cannot run " << Clean(program) << ": "
-            << std::strerror(startError) << '\n';
+            << std::strerror(errno) << '\n';
         return false;
     }
-    if (status != 0 || !closed) {
-        err << where << "no report written: the report program failed\n";
+    // The program reads all of its input before it writes.
+    SendAll(running.in, Encode(report));
+    close(running.in);
+
+    TReader reader(running.out);
+    std::string line;
+    std::size_t count = 0;
+    bool framed = reader.Line(line) && Frame(line, "documents", {&count}) && count >= 1 &&
+                  count <= 1000000 && (count == 1 || *format != TFormat::Pdf);
+    int writeError = 0;
+    for (std::size_t i = 1; framed && i <= count; ++i) {
+        std::size_t number = 0;
+        std::size_t size = 0;
+        framed = reader.Line(line) && Frame(line, "document", {&number, &size}) && number == i;
+        if (framed && i > 1) {
+            files.push_back(std::make_unique<TTempFile>(PageFileName(path, static_cast<int>(i))));
+            if (!files.back()->Open()) {
+                writeError = errno;
+                break;
+            }
+        }
+        if (framed && !reader.Copy(size, files.back()->Fd())) {
+            writeError = errno;
+            framed = false;
+        }
+    }
+    framed = framed && writeError == 0 && reader.AtEnd();
+    close(running.out); // a program still writing learns that nobody reads
+    const int status = Wait(running.pid);
+    if (writeError != 0) {
+        return cannotWrite(writeError);
+    }
+    if (status != 0 || !framed) {
+        err << where << "no report written: the report program "
+            << (status != 0 ? "failed" : "wrote no report") << '\n';
         return false;
+    }
+    for (const std::unique_ptr<TTempFile> &file : files) {
+        if (!file->Commit()) {
+            return cannotWrite(errno);
+        }
     }
     return true;
 }

@@ -82,6 +82,12 @@ exit_statuses)
     expect "a curve that falls below 0 ohms" 2 "" \
         $'kelvaro-cli: --coef: the curve falls to \u2212240420.661411 \u03A9 at \u2212200.1 \u00B0C; a resistance over \u2212200.1 \u2026 850.1 \u00B0C must lie above 0\nRun with --help for more information.\n' -- \
         "$cli" t2r --coef 3.9e-3,-5.8e-7,-1e-6 -- -200
+    expect "help that cannot be written fails" 1 "" \
+        $'kelvaro-cli: cannot write the output: No space left on device\n' -- \
+        bash -c "\"$cli\" --help >/dev/full"
+    expect "a version that cannot be written fails" 1 "" \
+        $'kelvaro-cli: cannot write the output: Bad file descriptor\n' -- \
+        bash -c "\"$cli\" --version >&-"
     help=$("$cli" table --help)
     expect "help exits with 0" 0 "$help"$'\n' "" -- "$cli" table --help
     [[ $help == *"Usage: kelvaro-cli table"* ]] || { echo "FAIL help text"; failures=$((failures + 1)); }
@@ -149,6 +155,12 @@ manpage)
     warnings=$(groff -t -man -Tutf8 -ww -z "$3" 2>&1)
     if [[ -n $warnings ]]; then
         echo "FAIL man page: $warnings"
+        failures=$((failures + 1))
+    fi
+    # Micro is the micro sign: a Greek mu (groff's \(*m) before a unit
+    # reads as another unit's prefix ("1 μW" for 1 µΩ).
+    if groff -t -man -Tutf8 "$3" 2>/dev/null | grep -n $'\xce\xbc'; then
+        echo "FAIL man page: a Greek mu where micro is meant"
         failures=$((failures + 1))
     fi
     ;;

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -225,7 +227,7 @@ TEST(Input, ConvertsGoodLinesAndReportsBadOnesWithTheirNumbers) {
         result.err,
         "kelvaro-cli: line 2: \"abc\": not a number\n"
         "kelvaro-cli: line 5: \"900\": outside the range from \u2212200.1 to below 850.1 \u00B0C\n"
-        "kelvaro-cli: line 6: \"1e400\": beyond the range of a double\n"
+        "kelvaro-cli: line 6: \"1e400\": too large: numbers are read up to about 1.8e308\n"
         "kelvaro-cli: line 8: \"25abc\": not a number\n"
         "kelvaro-cli: line 10: \"-200.2\": outside the range from \u2212200.1 to below 850.1 "
         "\u00B0C\n");
@@ -283,6 +285,76 @@ TEST(CommandLine, ExitsWithTwoWhenItIsWrong) {
         EXPECT_EQ(result.status, kExitUsage);
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err, "");
+    }
+}
+
+TEST(CommandLine, RefusalsNameTheOptionAndWhatToGive) {
+    struct Row {
+        std::vector<std::string> args;
+        int status;
+        std::string message; // the first line of the report
+    };
+    const std::string empty = ": its value is empty; give one, or leave the option out";
+    const Row rows[] = {
+        {{"t2r", "--coef", "", "25"}, kExitUsage, "--coef" + empty},
+        {{"t2r", "--r0", "", "25"}, kExitUsage, "--r0" + empty},
+        {{"t2r", "--lead", "", "25"}, kExitUsage, "--lead" + empty},
+        {{"r2t", "--column", ""}, kExitUsage, "--column" + empty},
+        {{"r2t", "--column", "1", "--delim", ""}, kExitUsage, "--delim" + empty},
+        {{"fit", "--report", ""}, kExitUsage, "--report" + empty},
+        {{"table", "--from", "", "--to", "1", "--step", "1"}, kExitUsage, "--from" + empty},
+        {{"t2r", "--r0", "100", "--r0", "200", "25"},
+         kExitUsage,
+         "--r0: given more than once; give it once"},
+        {{"t2r", "--r0"}, kExitUsage, "--r0: give its value"},
+        {{"fit", "--digits", "3"}, kExitUsage, "fit takes no \"--digits 3\""},
+        {{"table", "--from", "0", "--to", "1", "--step", "1", "5"},
+         kExitUsage,
+         "table takes no \"5\""},
+        {{"table", "--from", "0", "--to", "1e300", "--step", "1"},
+         kExitUsage,
+         "--to: \"1e300\": outside the range from \u2212200.1 to below 850.1 \u00B0C"},
+        {{"table", "--ohms", "--from", "-1e300", "--to", "100", "--step", "1"},
+         kExitUsage,
+         "--from: \"-1e300\": outside the range from 18.5 to 390.5 \u03A9"},
+        {{"t2r", "--column", "x"},
+         kExitUsage,
+         "--column: \"x\": give the number of the field to convert, counting from 1"},
+        {{"r2t", "--r0", "1e-6", "1"},
+         kExitBadInput,
+         "argument 1: \"1\": outside the range from 0.000000185 to 0.000003905 \u03A9"},
+        {{"r2t", "--r0", "26694.474", "--lead", "0.5", "104242.42098"},
+         kExitBadInput,
+         "argument 1: \"104242.42098\": outside the range from 4938.97769 to 104242.42097 "
+         "\u03A9"},
+        {{"t2r", "1e400"},
+         kExitBadInput,
+         "argument 1: \"1e400\": too large: numbers are read up to about 1.8e308"},
+    };
+    for (const Row &row : rows) {
+        const TResult result = RunProgram(row.args);
+        SCOPED_TRACE(result.err);
+        EXPECT_EQ(result.status, row.status);
+        EXPECT_EQ(result.err.substr(0, result.err.find('\n')), "kelvaro-cli: " + row.message);
+    }
+}
+
+// A destination that refuses every write, as a full disk does.
+class TFullSink final : public TSink {
+public:
+    bool Write(std::string_view) override { return false; }
+    int ErrorNumber() const noexcept override { return ENOSPC; }
+};
+
+TEST(CommandLine, HelpAndVersionFailWhenTheyCannotBeWritten) {
+    for (const std::vector<std::string> &args :
+         std::vector<std::vector<std::string>>{{"--help"}, {"--version"}, {"t2r", "--help"}}) {
+        std::istringstream in;
+        TFullSink full;
+        std::ostringstream err;
+        EXPECT_EQ(RunCli(args, in, full, err, {'.'}), kExitBadInput) << args[0];
+        EXPECT_EQ(err.str(), "kelvaro-cli: cannot write the output: " +
+                                 std::string(std::strerror(ENOSPC)) + "\n");
     }
 }
 

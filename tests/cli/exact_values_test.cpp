@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -226,6 +227,39 @@ TEST(Lead, IsAddedToResistancesWrittenAndSubtractedFromResistancesRead) {
     EXPECT_EQ(
         Results({"table", "--lead", "1.5", "--from", "0", "--to", "100", "--step", "100"}),
         (std::vector<std::string>{"101.50", (iec.Resistance(D("100")) + D("1.5")).Rounded(2)}));
+}
+
+TEST(R2t, TakesTheWindowsLimitsThemselvesForAnyR0) {
+    // R0 with three decimals: 0.185·R0 and 3.905·R0 are decimals of six,
+    // which the reader and the curve's R0 round to binary independently.
+    std::uint32_t seed = 2024;
+    for (int i = 0; i < 300; ++i) {
+        seed = seed * 1664525 + 1013904223;
+        const std::string r0 =
+            std::to_string(seed % 2000000 + 1) + "." + std::to_string(100 + (seed >> 8) % 900);
+        SCOPED_TRACE("--r0 " + r0);
+        const std::string lowest = (D(r0) * D("0.185")).Rounded(6);
+        const std::string highest = (D(r0) * D("3.905")).Rounded(6);
+        const std::string lead = "0.25";
+        for (const std::vector<std::string> &options :
+             {std::vector<std::string>{}, std::vector<std::string>{"--lead", lead}}) {
+            const std::string add = options.empty() ? "0" : lead;
+            std::vector<std::string> args = {"r2t", "--r0", r0};
+            args.insert(args.end(), options.begin(), options.end());
+            const auto run = [&](const std::string &value) {
+                std::vector<std::string> withValue = args;
+                withValue.push_back(value);
+                std::istringstream in;
+                TStringSink out;
+                std::ostringstream err;
+                return RunCli(withValue, in, out, err, {'.'});
+            };
+            EXPECT_EQ(run((D(lowest) + D(add)).Rounded(6)), kExitOk);
+            EXPECT_EQ(run((D(highest) + D(add)).Rounded(6)), kExitOk);
+            EXPECT_EQ(run((D(lowest) + D(add) - D("0.000001")).Rounded(6)), kExitBadInput);
+            EXPECT_EQ(run((D(highest) + D(add) + D("0.000001")).Rounded(6)), kExitBadInput);
+        }
+    }
 }
 
 TEST(Units, ApplyToTheTemperaturesReadAndWritten) {

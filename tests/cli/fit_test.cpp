@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -243,3 +246,623 @@ TEST(Fit, RefusesPointsThatCannotDetermineTheCurve) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Conformity with IEC 60751: the classes judged against the nominal curve
+// (the IEC curve of the nominal R0), over the fitted curve and every point.
+
+namespace {
+
+// The line that names the class met.
+std::string ClassMet(const std::string &out) {
+    const std::size_t at = out.find("tolerance class met");
+    return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
+}
+
+// "T R" lines of IEC 60751 points of R0 r0 over [lo, hi] in `count` steps,
+// and, where offset is not 0, the point at t read off by offset °C (its
+// resistance that of t + offset).
+std::string IecPoints(const std::string &r0, double lo, double hi, int count, double t = 0,
+                      double offset = 0) {
+    const TExactCurve curve{D(r0)};
+    std::string text;
+    const auto line = [&](double at, double off) {
+        char temperature[32];
+        char reading[32];
+        std::snprintf(temperature, sizeof temperature, "%.4f", at);
+        std::snprintf(reading, sizeof reading, "%.6f", at + off);
+        text += std::string(temperature) + " " + curve.Resistance(D(reading)).Rounded(9) + "\n";
+    };
+    for (int i = 0; i <= count; ++i) {
+        line(lo + (hi - lo) * i / count, 0);
+    }
+    if (offset != 0) {
+        line(t, offset);
+    }
+    return text;
+}
+
+double ToleranceOf(const char *cls, double t) {
+    struct Band {
+        const char *name;
+        double a;
+        double b;
+    };
+    for (const Band &band : {Band{"AA", 0.1, 0.0017}, Band{"A", 0.15, 0.002}, Band{"B", 0.3, 0.005},
+                             Band{"C", 0.6, 0.01}}) {
+        if (std::string(cls) == band.name) {
+            return band.a + band.b * std::fabs(t);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(Conformity, JudgesAgainstTheNominalCurveAndEveryPoint) {
+    struct Row {
+        const char *name;
+        std::string points;
+        std::vector<std::string> options;
+        const char *met;
+        const char *reason; // a text the output holds
+    };
+    const Row rows[] = {
+        // R0 0.2008 Ω high reads +0.51 °C at 0 °C: beyond B's 0.3 °C.
+        {"R0 off nominal",
+         IecPoints("100.2008", 0, 200, 8),
+         {},
+         "(wire-wound): C",
+         "class B (wire-wound, -196 to 600 \u00B0C): not met: the curve deviates 0.51"},
+        {"data in kilohms",
+         IecPoints("0.1", 0, 200, 8),
+         {},
+         "(wire-wound): none",
+         "not within 5 % of 100, 500 or 1000"},
+        {"the type named",
+         IecPoints("100", 0, 200, 8),
+         {"--type", "500"},
+         "(wire-wound): none",
+         "not within 5 % of the type's 500"},
+        {"Pt1000", IecPoints("1000", 0, 250, 10), {}, "(wire-wound): AA", "of Pt1000"},
+        {"wire-wound A range",
+         IecPoints("100", -100, 450, 11),
+         {},
+         "(wire-wound): A",
+         "class AA (wire-wound, -50 to 250 \u00B0C): not met: the calibrated range"},
+        {"film AA", IecPoints("100", 0, 150, 6), {"--element", "film"}, "(film): AA", ""},
+        {"film A range",
+         IecPoints("100", -30, 150, 6),
+         {"--element", "film"},
+         "(film): A",
+         "class AA (film, 0 to 150 \u00B0C): not met"},
+        // A point 1.09 °C off at 200 °C among 21: beyond A's 0.55 °C there.
+        {"an outlier",
+         IecPoints("100", 0, 190, 19, 200, 1.09),
+         {},
+         "(wire-wound): B",
+         "class A (wire-wound, -100 to 450 \u00B0C): not met: point 21 at 200.00 \u00B0C "
+         "deviates 1.09"},
+        // A 5.6 °C typo: beyond C's 2.6 °C.
+        {"a typo",
+         IecPoints("100", 0, 190, 19, 200, 5.6),
+         {},
+         "(wire-wound): none",
+         "point 21 at 200.00 \u00B0C deviates 5.60"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const TResult result = Fit(row.points, row.options);
+        ASSERT_EQ(result.status, kExitOk) << result.err;
+        EXPECT_EQ(ClassMet(result.out), std::string("tolerance class met ") + row.met)
+            << result.out;
+        EXPECT_NE(result.out.find(row.reason), std::string::npos) << result.out;
+    }
+}
+
+TEST(Conformity, EachClassHoldsJustInsideItsBandAndNotJustOutside) {
+    // A point read off by 97 % and by 103 % of a class's tolerance, at
+    // several temperatures of the class's range, among 41 exact points:
+    // the point decides, the curve moves by a fraction of it.
+    struct Class {
+        const char *name;
+        const char *next;
+        double lo;
+        double hi;
+    };
+    const Class classes[] = {{"AA", "A", -50, 250},
+                             {"A", "B", -100, 450},
+                             {"B", "C", -196, 600},
+                             {"C", "none", -196, 600}};
+    for (const Class &cls : classes) {
+        for (const double t : {cls.lo + 5, 0.0, (cls.lo + cls.hi) / 2, cls.hi - 5}) {
+            for (const double share : {0.97, -0.97, 1.03, -1.03}) {
+                SCOPED_TRACE(std::string(cls.name) + " at " + std::to_string(t) + " by " +
+                             std::to_string(share));
+                const double offset = share * ToleranceOf(cls.name, t);
+                const TResult result = Fit(IecPoints("100", cls.lo, cls.hi, 40, t + 0.5, offset));
+                ASSERT_EQ(result.status, kExitOk) << result.err;
+                EXPECT_EQ(ClassMet(result.out), std::string("tolerance class met (wire-wound): ") +
+                                                    (std::fabs(share) < 1 ? cls.name : cls.next))
+                    << result.out;
+            }
+        }
+    }
+}
+
+TEST(Conformity, GuardedAcceptanceWithStatedUncertainties) {
+    // Exact IEC points with u_T = 0.1 K: U = 0.2 K at the points, within
+    // B's tolerance but not AA's or A's, though the points lie on the curve.
+    const std::string points = IecPoints("100", 0, 100, 10);
+    const TResult guarded = Fit(points, {"--u-temp", "0.1"});
+    ASSERT_EQ(guarded.status, kExitOk) << guarded.err;
+    EXPECT_EQ(ClassMet(guarded.out), "tolerance class met (wire-wound): B (AA undecided)")
+        << guarded.out;
+    EXPECT_NE(guarded.out.find("decision rule: guarded acceptance"), std::string::npos);
+    EXPECT_NE(guarded.out.find("class AA (wire-wound, -50 to 250 \u00B0C): undecided"),
+              std::string::npos)
+        << guarded.out;
+    // The same points without uncertainties: simple acceptance, and said so.
+    const TResult simple = Fit(points);
+    EXPECT_EQ(ClassMet(simple.out), "tolerance class met (wire-wound): AA");
+    EXPECT_NE(simple.out.find("simple acceptance (no uncertainties given)"), std::string::npos);
+    // A point 0.5 °C off at 50 °C with U = 0.2 K is beyond AA's and A's
+    // tolerance even less its U: not met, not undecided.
+    const TResult off =
+        Fit(IecPoints("100", 0, 100, 10, 50.5, 0.5), {"--u-temp", "0.1", "--u-ohm", "0.0001"});
+    EXPECT_NE(off.out.find("class A (wire-wound, -100 to 450 \u00B0C): not met: point 12"),
+              std::string::npos)
+        << off.out;
+    EXPECT_EQ(ClassMet(off.out), "tolerance class met (wire-wound): C (B undecided)");
+}
+
+TEST(Conformity, RandomSensorsAgreeWithAnExactJudgement) {
+    // Sensors with R0 within 0.1 % of nominal and A and B near IEC 60751's,
+    // exact points over a range, some with an outlier; the expected class
+    // from the exact deviations on a grid and at the points. Cases within
+    // the grid's reach of a band's edge, or of the outlier's pull on the
+    // curve, are left out.
+    std::mt19937 random(2611);
+    const auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    };
+    const std::pair<double, double> ranges[] = {{-50, 250}, {0, 150},    {-30, 300}, {-100, 450},
+                                                {-50, 500}, {-196, 600}, {0, 100}};
+    const char *names[] = {"AA", "A", "B", "C"};
+    const double wire[][2] = {{-50, 250}, {-100, 450}, {-196, 600}, {-196, 600}};
+    const double film[][2] = {{0, 150}, {-30, 300}, {-50, 500}, {-50, 600}};
+    int judged = 0;
+    for (int n = 0; n < 40; ++n) {
+        const int nominal = n % 3 == 0 ? 100 : n % 3 == 1 ? 1000 : 500;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.6f", nominal * (1 + uniform(-1e-3, 1e-3)));
+        const std::string r0 = text;
+        std::snprintf(text, sizeof text, "%.6e", 3.9083e-3 + uniform(-3e-6, 3e-6));
+        const std::string a = text;
+        std::snprintf(text, sizeof text, "%.5e", -5.775e-7 + uniform(-3e-9, 3e-9));
+        const std::string b = text;
+        const TExactCurve sensor{D(r0), D(a), D(b)};
+        const TExactCurve iec{D(std::to_string(nominal))};
+        const auto [lo, hi] = ranges[n % std::size(ranges)];
+        const bool isFilm = n % 2 == 1;
+        const bool outlier = n % 4 == 3;
+        const double outlierAt = lo + (hi - lo) * 0.37;
+        const double outlierBy = outlier ? uniform(-0.8, 0.8) : 0.0;
+
+        // The exact deviation (measured − nominal) at t of resistance r.
+        const auto deviation = [&](const TDecimal &r, double t) {
+            char tt[32];
+            std::snprintf(tt, sizeof tt, "%.4f", t);
+            return std::stod((D(iec.Temperature(r, 6)) - D(tt)).Rounded(6));
+        };
+        std::string points;
+        std::vector<std::pair<double, double>> pointDeviation; // t, d
+        const auto add = [&](double t, double by) {
+            char tt[32];
+            char reading[32];
+            std::snprintf(tt, sizeof tt, "%.4f", t);
+            std::snprintf(reading, sizeof reading, "%.6f", t + by);
+            const TDecimal r = sensor.Resistance(D(reading));
+            points += std::string(tt) + " " + r.Rounded(9) + "\n";
+            pointDeviation.emplace_back(t, deviation(D(r.Rounded(9)), t));
+        };
+        for (int i = 0; i <= 12; ++i) {
+            add(lo + (hi - lo) * i / 12, 0);
+        }
+        if (outlier) {
+            add(outlierAt, outlierBy);
+        }
+        // The true curve's deviation on a grid (0 °C included where inside).
+        std::vector<std::pair<double, double>> curve;
+        for (int i = 0; i <= 30; ++i) {
+            const double t = lo + (hi - lo) * i / 30;
+            char tt[32];
+            std::snprintf(tt, sizeof tt, "%.4f", t);
+            curve.emplace_back(t, deviation(sensor.Resistance(D(tt)), t));
+        }
+        if (lo < 0 && hi > 0) {
+            curve.emplace_back(0, deviation(sensor.Resistance(D("0")), 0));
+        }
+        // The outlier pulls the fitted curve by at most a third of its
+        // offset (13 points, 3 unknowns); the grid misses at most 2e-3 °C
+        // between its samples over these ranges.
+        const double pull = std::fabs(outlierBy) / 3 + 2e-3;
+        std::string expected = "none";
+        bool clear = true;
+        for (int c = 3; c >= 0; --c) {
+            const double *validity = isFilm ? film[c] : wire[c];
+            if (lo < validity[0] || hi > validity[1]) {
+                continue;
+            }
+            double worstCurve = -1e9;
+            for (const auto &[t, d] : curve) {
+                worstCurve = std::max(worstCurve, std::fabs(d) - ToleranceOf(names[c], t));
+            }
+            double worstPoint = -1e9;
+            for (const auto &[t, d] : pointDeviation) {
+                worstPoint = std::max(worstPoint, std::fabs(d) - ToleranceOf(names[c], t));
+            }
+            clear = clear && std::fabs(worstCurve) > pull && std::fabs(worstPoint) > 1e-5;
+            if (worstCurve <= 0 && worstPoint <= 0) {
+                expected = names[c];
+            }
+        }
+        if (!clear) {
+            continue;
+        }
+        ++judged;
+        SCOPED_TRACE(r0 + " " + a + " " + b + (isFilm ? " film" : " wire") +
+                     (outlier ? " outlier " + std::to_string(outlierBy) : ""));
+        const TResult result = Fit(points, {"--element", isFilm ? "film" : "wire"});
+        ASSERT_EQ(result.status, kExitOk) << result.err;
+        EXPECT_EQ(ClassMet(result.out), std::string("tolerance class met (") +
+                                            (isFilm ? "film" : "wire-wound") + "): " + expected)
+            << result.out;
+    }
+    EXPECT_GE(judged, 25); // most cases are clear of the edges
+}
+
+// ---------------------------------------------------------------------------
+// Uncertainty: the weighted fit, the coefficients' covariance and U, against
+// an independent computation by the normal equations in long double.
+
+namespace {
+
+using TLong = long double;
+
+struct TWeightedPoint {
+    TLong t;
+    TLong r;
+    TLong uT;
+    TLong uR;
+};
+
+struct TIndependentFit {
+    TLong p[4];      // R0, R0·A·100, R0·B·100², R0·C·100⁴
+    TLong cov[4][4]; // of p
+    TLong Slope(TLong t) const {
+        const TLong u = t / 100;
+        const TLong c = u < 0 ? (4 * u * u * u - 3 * u * u) : 0;
+        const TLong cTerm = withC ? p[3] : -4.183e-12L * 1e8L * p[0];
+        return (p[1] + 2 * p[2] * u + cTerm * c) / 100;
+    }
+    // With C fixed at IEC 60751's, its term joins R0's and C's unknown is
+    // left out (its column 0).
+    bool withC = true;
+    void Row(TLong t, TLong f[4]) const {
+        const TLong u = t / 100;
+        const TLong c = u < 0 ? (u - 1) * u * u * u : 0;
+        f[0] = withC ? 1 : 1 - 4.183e-12L * 1e8L * c;
+        f[1] = u;
+        f[2] = u * u;
+        f[3] = withC ? c : 0;
+    }
+    // The standard uncertainty of the curve's resistance at t.
+    TLong CurveU(TLong t) const {
+        TLong f[4];
+        Row(t, f);
+        TLong v = 0;
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                v += f[i] * cov[i][j] * f[j];
+            }
+        }
+        return std::sqrt(v);
+    }
+};
+
+// Weights 1 / (u_R² + (slope·u_T)²) at the fitted curve's slope, iterated
+// from unit weights; Gauss-Jordan elimination gives the solution and the
+// inverse of the normal matrix.
+TIndependentFit WeightedFit(const std::vector<TWeightedPoint> &points, bool withC = true) {
+    TIndependentFit fit{};
+    fit.withC = withC;
+    const int n = withC ? 4 : 3;
+    for (int round = 0; round < 30; ++round) {
+        TLong a[4][8] = {};
+        TLong b[4] = {};
+        for (const TWeightedPoint &p : points) {
+            const TLong slope = round == 0 ? 1 : fit.Slope(p.t);
+            const TLong w = round == 0 ? 1 : 1 / (p.uR * p.uR + slope * slope * p.uT * p.uT);
+            TLong f[4];
+            fit.Row(p.t, f);
+            for (int i = 0; i < n; ++i) {
+                for (int j = 0; j < n; ++j) {
+                    a[i][j] += w * f[i] * f[j];
+                }
+                b[i] += w * f[i] * p.r;
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            a[i][4 + i] = 1;
+        }
+        for (int c = 0; c < n; ++c) {
+            int pivot = c;
+            for (int i = c + 1; i < n; ++i) {
+                pivot = std::fabs(a[i][c]) > std::fabs(a[pivot][c]) ? i : pivot;
+            }
+            std::swap(a[c], a[pivot]);
+            std::swap(b[c], b[pivot]);
+            const TLong d = a[c][c];
+            for (int j = 0; j < 8; ++j) {
+                a[c][j] /= d;
+            }
+            b[c] /= d;
+            for (int i = 0; i < n; ++i) {
+                if (i != c) {
+                    const TLong m = a[i][c];
+                    for (int j = 0; j < 8; ++j) {
+                        a[i][j] -= m * a[c][j];
+                    }
+                    b[i] -= m * b[c];
+                }
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            fit.p[i] = b[i];
+            for (int j = 0; j < n; ++j) {
+                fit.cov[i][j] = a[i][4 + j];
+            }
+        }
+    }
+    return fit;
+}
+
+// The value of the line that begins with `name`, as a number.
+double Number(const std::string &out, const std::string &name) {
+    const std::size_t at = out.find("\n" + name);
+    EXPECT_NE(at, std::string::npos) << name;
+    return std::stod(out.substr(at + 1 + name.size()));
+}
+
+} // namespace
+
+TEST(Uncertainty, WeightedFitCovarianceAndUAgreeWithAnIndependentComputation) {
+    const TExactCurve sensor{D("100.0512"), D("3.9071e-3"), D("-5.7698e-7"), D("-4.31e-12")};
+    const char *temperatures[] = {"-190", "-150", "-100", "-50", "-20", "0",   "30",
+                                  "100",  "160",  "230",  "300", "420", "500", "600"};
+    std::string text;
+    std::vector<TWeightedPoint> points;
+    for (std::size_t i = 0; i < std::size(temperatures); ++i) {
+        // A deterministic scatter of a few tenths of a mΩ, and uncertainties
+        // that differ from point to point.
+        const std::string noise = std::to_string(static_cast<int>(i * 37 % 9) - 4) + "e-4";
+        const std::string r = (sensor.Resistance(D(temperatures[i])) + D(noise)).Rounded(7);
+        const std::string uT = std::to_string(0.002 + 0.0005 * static_cast<double>(i % 3));
+        const std::string uR = i % 2 == 0 ? "0.0002" : "0.0001";
+        text += std::string(temperatures[i]) + " " + r + " " + uT + " " + uR + "\n";
+        points.push_back(
+            {std::stold(temperatures[i]), std::stold(r), std::stold(uT), std::stold(uR)});
+    }
+    const TResult result = Fit(text);
+    ASSERT_EQ(result.status, kExitOk) << result.err;
+    ASSERT_EQ(result.out.find("C fixed"), std::string::npos) << result.out;
+    const TIndependentFit fit = WeightedFit(points);
+    const TLong r0 = fit.p[0];
+    const TLong coefficients[] = {r0, fit.p[1] / (100 * r0), fit.p[2] / (1e4L * r0),
+                                  fit.p[3] / (1e8L * r0)};
+    // long double is a double on some processors: the normal equations then
+    // lose more digits.
+    const double digits = sizeof(long double) > sizeof(double) ? 1e-12 : 1e-8;
+    const char *names[] = {"R0", "A", "B", "C"};
+    const TLong scales[] = {1, 100, 1e4L, 1e8L};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(names[i]);
+        const double printed = std::stod(Value(result.out, names[i]));
+        // R0 is written to 7 decimals, the others to 15 significant digits.
+        EXPECT_NEAR(printed, static_cast<double>(coefficients[i]),
+                    i == 0 ? 5.1e-8 : digits * std::fabs(static_cast<double>(coefficients[i])));
+        // u(θ)² through θ = p_i / (scale·p0): ∂θ/∂p0 = −p_i / (scale·p0²).
+        TLong variance = fit.cov[0][0];
+        if (i > 0) {
+            const TLong d0 = -fit.p[i] / (scales[i] * r0 * r0);
+            const TLong di = 1 / (scales[i] * r0);
+            variance =
+                d0 * d0 * fit.cov[0][0] + 2 * d0 * di * fit.cov[0][i] + di * di * fit.cov[i][i];
+        }
+        const double u = std::sqrt(static_cast<double>(variance));
+        const double shown = Number(result.out, "u(" + std::string(names[i]) + ") = ");
+        EXPECT_NEAR(shown, u, 0.051 * u); // written to 2 significant digits
+    }
+    // U of the curve at each point, k = 2, in mK to 3 decimals.
+    std::istringstream lines(result.out.substr(result.out.find("U_mK")));
+    std::string line;
+    std::getline(lines, line);
+    for (const TWeightedPoint &p : points) {
+        ASSERT_TRUE(std::getline(lines, line));
+        std::istringstream fields(line);
+        double t, r, dr, dt, shown;
+        fields >> t >> r >> dr >> dt >> shown;
+        const double expected = static_cast<double>(2 * fit.CurveU(p.t) / fit.Slope(p.t) * 1000);
+        EXPECT_NEAR(shown, expected, 0.00051 + expected * digits) << line;
+    }
+    EXPECT_NE(result.out.find("k = 2.00"), std::string::npos);
+}
+
+TEST(Uncertainty, SaysWhatTheScatterAndTheDegreesOfFreedomTell) {
+    struct Row {
+        const char *name;
+        std::string points;
+        std::vector<std::string> options;
+        const char *text;
+    };
+    const std::string scattered = "0 100.004\n50 119.393\n100 138.510\n150 157.320\n200 175.850\n";
+    const Row rows[] = {
+        {"no spare point",
+         "0 100\n100 138.5055\n200 175.856\n",
+         {},
+         "no uncertainty: 3 points for as many unknowns leave no degrees of freedom"},
+        {"scatter from the residuals",
+         scattered,
+         {},
+         "from the scatter of the residuals (\u03BD = 2)"},
+        {"Student's t for two degrees of freedom", scattered, {}, "k = 4.53"},
+        {"a scatter the uncertainties explain",
+         scattered,
+         {"--u-ohm", "0.01"},
+         "(\u03BD = 2, \u03C7\u00B2 = 0.61 within its 95 % limit 5.99)"},
+        {"a scatter beyond the uncertainties",
+         scattered,
+         {"--u-ohm", "0.001"},
+         "warning: the points scatter more than their uncertainties explain"},
+        {"stated, without spare points",
+         "0 100\n100 138.5055\n200 175.856\n",
+         {"--u-temp", "0.01"},
+         "\u03BD = 0: the residuals are 0 by construction"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const TResult result = Fit(row.points, row.options);
+        ASSERT_EQ(result.status, kExitOk) << result.err;
+        EXPECT_NE(result.out.find(row.text), std::string::npos) << result.out;
+    }
+}
+
+TEST(Fit, FitsCOnlyWhereThePointsBelowZeroDetermineIt) {
+    struct Row {
+        const char *name;
+        std::string points;
+        const char *c; // C as written
+        bool fixed;
+    };
+    const TExactCurve noC{D("100"), D("3.9083e-3"), D("-5.775e-7"), D("0")};
+    // Whole temperatures: their resistances have at most 15 decimals, so
+    // the points are the curves' own, not rounded.
+    const std::vector<std::string> kWhole = {"-196", "-100", "-50", "-20", "0",
+                                             "30",   "100",  "200", "400", "660"};
+    const Row rows[] = {
+        // An ice point read as -0.03 °C cannot tell C from 0.
+        {"an ice point below 0", "-0.03 99.988276\n100 138.5055\n200 175.856\n300 212.0515\n",
+         "-4.18300000000000e-12", true},
+        {"an ice point further below 0",
+         "-0.003 99.998828\n100 138.5055\n200 175.856\n300 212.0515\n", "-4.18300000000000e-12",
+         true},
+        // Points to -196 °C determine it; exact points of a curve without C
+        // give 0, not the arithmetic's residue.
+        {"exact points without C", Points(noC, kWhole, 15), "0.00000000000000e+00", false},
+        {"exact IEC points", Points(TExactCurve{}, kWhole, 15), "-4.18300000000000e-12", false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const TResult result = Fit(row.points);
+        ASSERT_EQ(result.status, kExitOk) << result.err;
+        EXPECT_EQ(Value(result.out, "C"), row.c);
+        EXPECT_EQ(result.out.find("C fixed") != std::string::npos, row.fixed) << result.out;
+        EXPECT_NE(result.out.find("only, the calibrated range"), std::string::npos);
+    }
+}
+
+TEST(Conformity, RandomSensorsWithUncertaintiesAgreeWithAGuardedJudgement) {
+    // Exact points of sensors off nominal R0 with stated uncertainties: the
+    // expected verdict from the exact deviations and the U of an
+    // independent weighted fit, by guarded acceptance. Cases within the
+    // grid's reach of an edge are left out.
+    std::mt19937 random(4711);
+    const auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    };
+    const std::pair<double, double> ranges[] = {{0, 150}, {-50, 250}, {-30, 300}, {-100, 450}};
+    const char *names[] = {"AA", "A", "B", "C"};
+    const double wire[][2] = {{-50, 250}, {-100, 450}, {-196, 600}, {-196, 600}};
+    const double film[][2] = {{0, 150}, {-30, 300}, {-50, 500}, {-50, 600}};
+    int judged = 0;
+    for (int n = 0; n < 24; ++n) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.6f", 100 * (1 + uniform(-6e-4, 6e-4)));
+        const std::string r0 = text;
+        std::snprintf(text, sizeof text, "%.6e", 3.9083e-3 + uniform(-2e-6, 2e-6));
+        const TExactCurve sensor{D(r0), D(text)};
+        const TExactCurve iec{};
+        const auto [lo, hi] = ranges[n % std::size(ranges)];
+        const bool isFilm = n % 2 == 1;
+        std::snprintf(text, sizeof text, "%.3f", uniform(0.005, 0.06));
+        const std::string uT = text;
+        const auto deviation = [&](const TDecimal &r, double t) {
+            char tt[32];
+            std::snprintf(tt, sizeof tt, "%.4f", t);
+            return std::stod((D(iec.Temperature(r, 6)) - D(tt)).Rounded(6));
+        };
+        std::string points;
+        std::vector<TWeightedPoint> weighted;
+        std::vector<std::pair<double, double>> pointDeviation;
+        for (int i = 0; i <= 10; ++i) {
+            char tt[32];
+            std::snprintf(tt, sizeof tt, "%.4f", lo + (hi - lo) * i / 10);
+            const std::string r = sensor.Resistance(D(tt)).Rounded(9);
+            points += std::string(tt) + " " + r + " " + uT + " 0.0001\n";
+            weighted.push_back({std::stold(tt), std::stold(r), std::stold(uT), 0.0001L});
+            pointDeviation.emplace_back(std::stod(tt), deviation(D(r), std::stod(tt)));
+        }
+        const TResult result = Fit(points, {"--element", isFilm ? "film" : "wire"});
+        ASSERT_EQ(result.status, kExitOk) << result.err;
+        // Whether C is fitted is decided and tested elsewhere: the same here.
+        const TIndependentFit fit =
+            WeightedFit(weighted, result.out.find("C fixed") == std::string::npos);
+        const auto curveU = [&](double t) {
+            return static_cast<double>(2 * fit.CurveU(t) / fit.Slope(t));
+        };
+        const auto pointU = [&](double t) {
+            const double slope = static_cast<double>(fit.Slope(t));
+            const double u = std::stod(uT);
+            return 2 * std::sqrt(u * u + (1e-4 / slope) * (1e-4 / slope));
+        };
+        std::vector<std::pair<double, double>> curve;
+        for (int i = 0; i <= 30; ++i) {
+            const double t = lo + (hi - lo) * i / 30;
+            char tt[32];
+            std::snprintf(tt, sizeof tt, "%.4f", t);
+            curve.emplace_back(t, deviation(sensor.Resistance(D(tt)), t));
+        }
+        // Met: |d| + U within the tolerance everywhere; the best class met.
+        std::string expected = "none";
+        bool clear = true;
+        for (int c = 3; c >= 0; --c) {
+            const double *validity = isFilm ? film[c] : wire[c];
+            if (lo < validity[0] || hi > validity[1]) {
+                continue;
+            }
+            double worst = -1e9;
+            for (const auto &[t, d] : curve) {
+                worst = std::max(worst, std::fabs(d) + curveU(t) - ToleranceOf(names[c], t));
+            }
+            for (const auto &[t, d] : pointDeviation) {
+                worst = std::max(worst, std::fabs(d) + pointU(t) - ToleranceOf(names[c], t));
+            }
+            clear = clear && std::fabs(worst) > 2e-3;
+            if (worst <= 0) {
+                expected = names[c];
+            }
+        }
+        if (!clear) {
+            continue;
+        }
+        ++judged;
+        SCOPED_TRACE(r0 + " u_T " + uT + (isFilm ? " film" : " wire") + "\n" + points);
+        const std::string met = ClassMet(result.out);
+        const std::string prefix = std::string("tolerance class met (") +
+                                   (isFilm ? "film" : "wire-wound") + "): " + expected;
+        EXPECT_EQ(met.substr(0, prefix.size()), prefix) << result.out;
+        EXPECT_TRUE(met.size() == prefix.size() || met[prefix.size()] == ' ') << met;
+    }
+    EXPECT_GE(judged, 15);
+}

@@ -4,6 +4,8 @@
 #include "kelvaro/cli/commands.h"
 #include "kelvaro/cli/lines.h"
 
+#include "shared_sink.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -196,19 +198,7 @@ TEST(Column, SplitsAtTheDelimiterAndReadsTheSeparatorInUse) {
     EXPECT_EQ(quoted.out, "\"a,b\",\"x\"\"y\",\"25\",109.7\n") << quoted.err;
 }
 
-// Output and reports into one text, as a terminal or a log shared by
-// standard output and standard error receives them.
-class TSharedSink final : public TSink {
-public:
-    explicit TSharedSink(std::ostringstream &text) : text_(text) {}
-    bool Write(std::string_view data) override {
-        text_ << data;
-        return true;
-    }
-
-private:
-    std::ostringstream &text_;
-};
+using kelvaro::test::TSharedSink;
 
 TEST(Column, AnInputOfManyBlocksKeepsItsOrderItsLineNumbersAndItsReportsInPlace) {
     // Far more than one block of input, a line longer than a block, and bad

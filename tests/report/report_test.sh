@@ -62,6 +62,17 @@ pdf)
     while read -r t r dr dt _; do
         grep -qE -- "(^| )$t +$r +$dr +$dt( |$)" <<<"$text" || fail "no row $t $r $dr $dt"
     done < <(sed -n '/^ *T_C/,/^$/p' <<<"$plain" | sed '1d;$d')
+    # The identification of --about, in its order, keys given a capital.
+    printf '# the lab\nlaboratory: Example Lab\n\ncertificate:  KAL-1 \n' >"$work/about.txt"
+    run fit --report "$work/a.pdf" --about "$work/about.txt"
+    [[ $status == 0 ]] || fail "exit status $status with --about: $err"
+    about=$(pdftotext -layout "$work/a.pdf" - | grep -E "Laboratory|Certificate" | tr -s ' ')
+    [[ $about == *"Laboratory: Example Lab"*"Certificate: KAL-1"* ]] || fail "about: $about"
+    printf 'laboratory Example Lab\n' >"$work/bad.txt"
+    run fit --report "$work/b.pdf" --about "$work/bad.txt"
+    [[ $status == 1 && $err == *'--about: line 1: "laboratory Example Lab": give "key: value"'* ]] ||
+        fail "a line without a key: status $status: $err"
+    [[ ! -e $work/b.pdf ]] || fail "a report despite a bad --about"
     size=$(pdfinfo "$work/r.pdf" | sed -n 's/^Page size: *//p')
     [[ $size == *"(A4)"* ]] || fail "page size $size, not A4"
     ;;
@@ -69,12 +80,17 @@ svg)
     need xmllint
     run fit --report "$work/r.svg"
     [[ $status == 0 ]] || fail "exit status $status: $err"
-    xmllint --noout "$work/r.svg" || fail "not well-formed XML"
-    svg=$(<"$work/r.svg")
+    # A file a page: the plots are on one of them.
+    svg=""
+    for page in "$work"/r.svg "$work"/r-*.svg; do
+        [[ -e $page ]] || continue
+        xmllint --noout "$page" || fail "$page: not well-formed XML"
+        [[ $(xmllint --xpath 'name(/*)' "$page") == svg ]] || fail "$page: the root is no <svg>"
+        svg+=$(<"$page")
+    done
     for word in "Deviation from IEC 60751" "Residuals of the fit"; do
         grep -qF -- "$word" <<<"$svg" || fail "the SVG lacks the plot \"$word\""
     done
-    [[ $(xmllint --xpath 'name(/*)' "$work/r.svg") == svg ]] || fail "the root is no <svg>"
     ;;
 png)
     run fit --report "$work/r.PNG"
@@ -101,6 +117,13 @@ plot)
     grep -qF "Residuals" <<<"$text" && fail "a curve without points has residuals"
     ;;
 reproducible)
+    # Local time is not the report's: its date is the epoch's, in UTC.
+    export TZ=Europe/Berlin
+    need pdfinfo
+    "$cli" fit --report "$work/d.pdf" <"$points" >/dev/null
+    created=$(pdfinfo -isodates "$work/d.pdf" | sed -n 's/^CreationDate: *//p')
+    [[ $created == 2026-12-14T12:00:00* && $created != *+01* ]] ||
+        fail "the PDF is dated $created, not 2026-12-14T12:00:00 UTC"
     for format in pdf svg png; do
         "$cli" fit --report "$work/a.$format" <"$points" >/dev/null &&
             "$cli" fit --report "$work/b.$format" <"$points" >/dev/null ||
@@ -108,6 +131,61 @@ reproducible)
         cmp -s "$work/a.$format" "$work/b.$format" ||
             fail "two $format reports of one SOURCE_DATE_EPOCH differ"
     done
+    ;;
+pages)
+    # Every point in the table, on as many pages as it needs; an SVG and a
+    # PNG report write a file a page; every page says which of how many.
+    need pdftotext
+    awk 'BEGIN { for (i = 0; i < 500; ++i)
+        printf "%.3f %.5f\n", -80 + 480 * i / 499, 68.3238 + 0.3796 * (480 * i / 499) }' \
+        >"$work/many.txt"
+    points=$work/many.txt
+    run fit --report "$work/r.pdf" --title "A & B <c>"
+    [[ $status == 0 ]] || fail "exit status $status: $err"
+    pages=$(pdfinfo "$work/r.pdf" | sed -n 's/^Pages: *//p')
+    ((pages >= 3)) || fail "500 points on $pages pages"
+    for ((p = 1; p <= pages; ++p)); do
+        pdftotext -f $p -l $p "$work/r.pdf" - | grep -qF "page $p of $pages" ||
+            fail "page $p does not say \"page $p of $pages\""
+    done
+    text=$(pdftotext -layout "$work/r.pdf" -)
+    grep -qF "A & B <c>" <<<"$text" || fail "the title is lost"
+    grep -qF $'\u2026' <<<"$text" && fail "a shortened text: $(grep -F $'\u2026' <<<"$text")"
+    for n in 1 250 500; do
+        grep -qE "(^| )$n +[-0-9.]+ +[0-9.]+ " <<<"$text" || fail "no row $n"
+    done
+    for format in svg png; do
+        run fit --report "$work/r.$format" --title "A & B <c>"
+        [[ $status == 0 ]] || fail "$format: exit status $status: $err"
+        files=("$work"/r*."$format")
+        ((${#files[@]} == pages)) || fail "$format: ${#files[@]} files for $pages pages"
+        [[ -f $work/r-$pages.$format ]] || fail "$format: no r-$pages.$format"
+    done
+    if command -v xmllint >/dev/null; then
+        for file in "$work"/r*.svg; do
+            xmllint --noout "$file" || fail "$file is not well-formed XML"
+        done
+    fi
+    # 150 dpi: pHYs of 5906 pixels a metre both ways, the unit the metre.
+    for file in "$work"/r*.png; do
+        od -An -tx1 -v "$file" | tr -d ' \n' | grep -q '70485973000017120000171201' ||
+            fail "$file is not marked 150 dpi"
+    done
+    ;;
+diagnostic)
+    # The report program's own failure: its reason, in one write.
+    program=$(dirname "$cli")/../libexec/kelvaro/kelvaro-report
+    [[ -x $program ]] || { echo "SKIP: no $program"; exit 77; }
+    need strace
+    printf 'kelvaro-report 1\n' >"$work/data"
+    strace -f -qq -e trace=write -e signal=none -o "$work/trace" "$program" pdf <"$work/data" \
+        >/dev/full 2>"$work/err"
+    status=$?
+    [[ $status == 1 ]] || fail "exit status $status writing to a full disk"
+    [[ $(<"$work/err") == "kelvaro-report: cannot write the report: No space left on device" ]] ||
+        fail "unclear error: $(<"$work/err")"
+    writes=$(grep -c 'write(2,' "$work/trace")
+    ((writes == 1)) || fail "the diagnostic took $writes writes"
     ;;
 bad_file)
     files=("$work/r.txt" "$work/r" "$work/missing/r.pdf" "$work/plain/r.pdf" "$work/dir.pdf")

@@ -2,9 +2,11 @@
 // rests on: the 80-bit x87 format with a 64-bit significand, rounded to
 // nearest with ties to even after every operation.
 //
-// On x86-64 with GCC or Clang `long double` is that format. A port to a
-// processor whose `long double` differs must fail to build rather than drift
-// in the last digit, hence the compile-time check below.
+// On x86 with GCC or Clang `long double` is that format, computed by the
+// x87. Every other processor (or a build with KELVARO_SOFT_EXTENDED) gets
+// SoftExtended, the same format in software, so that no result drifts in the
+// last digit; where long double is used, the compile-time checks below hold
+// it to that format.
 #pragma once
 
 #include <array>

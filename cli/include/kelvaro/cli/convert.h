@@ -65,7 +65,7 @@ struct TCurve {
 
     // Bounds of the error of Resistance (ohms) and of Temperature (°C, for
     // resistances up to rHighest) in the conversion's range: the extended
-    // arithmetic's error with a margin of about a million, so that a
+    // arithmetic's error with a margin of eight, so that a
     // written digit decided from the extended value is the exact value's.
     Extended ResistanceError() const noexcept;
     Extended TemperatureError(Extended rHighest) const noexcept;
@@ -82,6 +82,17 @@ struct TWindow {
     bool Contains(double r) const noexcept { return r >= lowest && r <= highest; }
 };
 TWindow ResistanceWindow(const TCurve &curve) noexcept;
+
+// The same limits exactly, from the numbers the user gave: 0.185·R0 and
+// 3.905·R0 of the R0 given (not of its double), or the exact curve's
+// resistances at the ends of the range. A value within a rounding error of
+// a limit is compared with these, so that 3.905·R0 itself is taken for any
+// R0.
+struct TExactWindow {
+    TRational lowest;
+    TRational highest;
+};
+TExactWindow ExactResistanceWindow(const TCurve &curve, const TExactCurve &exact);
 
 // The resistance at t (°C), not rounded. No range check.
 //   Resistance({100}, 25) == 109.7345625 (to the extended resolution)

@@ -10,10 +10,12 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kelvaro::cli {
 
@@ -36,6 +38,15 @@ inline constexpr char kBlankRuns = '\0';
 //   FieldOf("t,\"109,735\",x", 3, ',') == "x",  FieldOf("\"25\";x", 1, ';') == "25"
 std::optional<std::string_view> FieldOf(std::string_view line, std::size_t column,
                                         char delimiter) noexcept;
+
+// Whether a quoted CSV field is open at the end of text (whole lines),
+// given whether one was open at its start: a field opens a quote only
+// where it begins with one (after a delimiter or a line end), and inside it
+// "" is a quote and a single one closes it. Only "," and ";" quote; for
+// any other delimiter false.
+//   QuoteOpenAfter("a,\"b\nc", ',', false) == true
+//   QuoteOpenAfter("c\",25\n", ',', true) == false
+bool QuoteOpenAfter(std::string_view text, char delimiter, bool open) noexcept;
 
 // The delimiter written between an input line and its result: the
 // delimiter itself, or for kBlankRuns the first blank or tab that separates
@@ -106,7 +117,9 @@ private:
 };
 
 // Lines of a stream, numbered from 1, as TBlockLines gives them. The
-// stream is read in large blocks, so a line costs no call into it.
+// stream is read in blocks of what it has at hand, so a line of a file
+// costs no call into it, and a line typed on a terminal is given as soon as
+// it is entered.
 class TLineReader {
 public:
     // The most one read asks the stream for. Small enough that the input
@@ -129,10 +142,13 @@ public:
     // error. The first block returned starts the input.
     bool NextBlock(std::string &block);
 
-    // False when the next line has yet to come from a stream that has
-    // nothing at hand (a terminal, a pipe that waits for its writer): a
-    // caller holding results writes them before it asks.
-    bool Ready() const;
+    // Calls wait (nullptr: nothing) before every read that may have to
+    // wait for input: when the stream has nothing at hand, as a terminal
+    // before the user ends a line or a pipe before its writer writes. A
+    // caller holding results writes them there, so that a line's result is
+    // out before the next line is awaited; a file, or a pipe that keeps up,
+    // is read without a call.
+    void BeforeWait(std::function<void()> wait) { beforeWait_ = std::move(wait); }
 
     // True when the input ended by an error (a directory, an I/O error)
     // rather than at its end; ErrorNumber() is then the errno of the
@@ -157,6 +173,7 @@ private:
     TBlockLines lines_{{}, false};
     std::size_t number_ = 0;
     int errorNumber_ = 0;
+    std::function<void()> beforeWait_;
 };
 
 } // namespace kelvaro::cli

@@ -1,12 +1,19 @@
-// A one-page calibration report: what kelvaro-cli hands to the report
-// program, and how it runs it.
+// A calibration report: what kelvaro-cli hands to the report program, and
+// how it runs it.
 //
 // kelvaro-cli itself links no Qt. It gathers the report as plain data
 // (texts as its text output writes them, and the values to plot), opens the
-// output file itself and runs the report program, kelvaro-report, from a
+// output files itself and runs the report program, kelvaro-report, from a
 // fixed place beside its own binary (never through PATH or the
-// environment). The report program reads the data from its standard input
-// and writes the document to its standard output: it never opens a path.
+// environment). The report program reads all of the data from its standard
+// input, then writes the documents to its standard output: it never opens a
+// path. A PDF is one document of all the pages; an SVG or a PNG report is a
+// document a page, each written to a file of its own. So that the client
+// can tell them apart, the program frames its output in lines like the
+// data's:
+//   documents<TAB>N            how many documents follow, N >= 1
+//   document<TAB>I<TAB>BYTES   before each, I from 1 to N, then its bytes
+// and nothing after the last.
 #pragma once
 
 #include <iosfwd>
@@ -24,7 +31,7 @@ enum class TFormat { Pdf, Svg, Png };
 std::optional<TFormat> FormatOf(std::string_view path) noexcept;
 std::string_view FormatName(TFormat format) noexcept; // "pdf", "svg", "png"
 
-// A PNG report is A4 at 150 dpi.
+// A PNG report's pages are A4 at 150 dpi.
 inline constexpr int kPngWidth = 1240;
 inline constexpr int kPngHeight = 1754;
 
@@ -44,31 +51,68 @@ struct TBand {
     double b;
 };
 
+// One line of the report's identification: "Laboratory", "ACME Lab".
+struct TAboutField {
+    std::string label;
+    std::string value;
+};
+
 struct TReport {
     std::string title;                // the sensor's name or serial number; may be empty
     std::string program;              // "kelvaro-cli 1.0.0"
     char decimalSeparator = '.';      // of the numbers on the axes, as in the texts
-    std::vector<std::string> summary; // lines: the coefficients, the points and the range
-    std::vector<std::string> verdict; // lines: the largest deviation, the class met
+    std::vector<TAboutField> about;   // identification, in the order given; may be empty
+    std::vector<std::string> summary; // lines: the coefficients, their uncertainties, the range
+    // Lines: the equation, the range the coefficients are valid over, the
+    // lead resistance subtracted, the sign convention, the decision rule.
+    std::vector<std::string> notes;
+    std::vector<std::string> verdict; // lines: the nominal curve, each class's verdict
     // The table of points: its header and rows of texts (may be empty).
     std::vector<std::string> header;
     std::vector<std::vector<std::string>> rows;
     double lowest = 0.0; // the plotted range, °C
     double highest = 0.0;
-    std::vector<TXY> deviation;      // the curve's deviation from IEC 60751, °C over °C
-    std::vector<TXY> pointDeviation; // each point's own, °C over °C
-    std::vector<double> residualsMk; // each point's residual, mK
+    // The fitted curve's deviation from the nominal IEC 60751 curve
+    // (fitted − nominal), °C over °C, and the expanded uncertainty U of the
+    // fitted curve at the same temperatures (°C; empty when there is none).
+    std::vector<TXY> deviation;
+    std::vector<double> deviationU;
+    // Each point's deviation from the nominal curve (measured − nominal),
+    // °C over °C, and its expanded uncertainty (°C; empty when none given).
+    std::vector<TXY> pointDeviation;
+    std::vector<double> pointU;
+    // Each point's residual (measured − fitted): its temperature in °C and
+    // the residual in mK.
+    std::vector<TXY> residuals;
+    std::string coverage; // "k = 2", naming the coverage factor of U; empty without U
     std::vector<TBand> bands;
 };
 
-// The report as lines of text, and back; nullopt for anything malformed.
-// Texts lose control characters (they become blanks).
+// The report as lines of text, and back; nullopt for anything malformed,
+// and for uncertainties not given for each value of their plot (deviationU
+// must be empty or as long as deviation, pointU as pointDeviation). Texts
+// lose control characters (they become blanks).
 std::string Encode(const TReport &report);
 std::optional<TReport> Decode(std::string_view data);
 
 // Writes the report to path in the format of its extension by running the
-// report program. False, after one line on err, when that failed.
+// report program: a PDF to path; an SVG or a PNG report a file a page, the
+// first to path and the others as PageFileName names them. Each file is
+// written under a temporary name beside its place and takes its name only
+// when the whole report has been written, so that a failed report leaves
+// any file of that name as it was. False, after one line on err, when that
+// failed. Pages left from an earlier, longer report of the same name stay;
+// each page names the count of its own report ("page 2 of 3").
 bool WriteReport(const TReport &report, const std::string &path, std::ostream &err);
+// The same with the report program named: the tests run stand-ins for it.
+bool WriteReport(const TReport &report, const std::string &path, const std::string &program,
+                 std::ostream &err);
+
+// The file of page `page` (from 1) of an SVG or PNG report written to path:
+// page 1 is path itself, the others have "-<page>" before the extension.
+//   PageFileName("r.svg", 1) == "r.svg"
+//   PageFileName("dir.x/r.PNG", 12) == "dir.x/r-12.PNG"
+std::string PageFileName(std::string_view path, int page);
 
 // Where the report program lies relative to the running program's own
 // binary: set by the build, the same in the build tree and installed.
