@@ -161,9 +161,29 @@ bool TempToOhmValue(const kelvaro_sensor &sensor, double value, Extended &r) noe
     return true;
 }
 
+// Whether kelvaro-cli's converter takes the value's shortest text: it
+// compares a resistance near a limit of the window exactly.
+bool AcceptedByConverter(const kelvaro_sensor &sensor, bool toOhm, double value) noexcept {
+    try {
+        TConversion conversion(toOhm, sensor.options);
+        std::string_view problem;
+        conversion.Convert(ShortestText(value), problem);
+        return problem.empty();
+    } catch (...) {
+        return false;
+    }
+}
+
 bool OhmToTempValue(const kelvaro_sensor &sensor, double value, Extended &t) noexcept {
     const Extended r = static_cast<Extended>(value) - sensor.lead;
-    if (!sensor.resistances.Contains(static_cast<double>(r))) {
+    // The limits are doubles and r is rounded too: within far more than
+    // their rounding errors of a limit the converter decides.
+    const auto lowest = static_cast<Extended>(sensor.resistances.lowest);
+    const auto highest = static_cast<Extended>(sensor.resistances.highest);
+    const Extended margin = (Abs(static_cast<Extended>(value)) + sensor.lead + highest) * 0x1p-48_x;
+    if (!(r > lowest + margin && r < highest - margin) &&
+        (!(r > lowest - margin && r < highest + margin) ||
+         !AcceptedByConverter(sensor, false, value))) {
         return false;
     }
     const Extended celsius =

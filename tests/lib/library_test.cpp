@@ -209,6 +209,26 @@ TEST(LibraryValues, AreTheCurvesExtendedResults) {
     }
 }
 
+// At a limit of the window kelvaro-cli compares the decimal exactly; the
+// library takes the same resistances, the limit's double and its neighbours.
+TEST(LibraryValues, TakeTheWindowsLimitsAsKelvaroCliDoes) {
+    for (const double r0 : {99.99, 123.4, 0.7, 1234.567}) {
+        TSensorCase c{"fractional R0", r0, KELVARO_IEC60751,      {}, 0,
+                      KELVARO_CELSIUS, 0,  {"--r0", Shortest(r0)}};
+        const TSensorPtr sensor = MakeSensor(c);
+        for (const double limit : {r0 * 0.185, r0 * 3.905}) {
+            for (const double r : {std::nextafter(limit, 0.0), limit, std::nextafter(limit, 1e9)}) {
+                SCOPED_TRACE(Shortest(r0) + ": " + Shortest(r));
+                double t = 0;
+                const kelvaro_status status = kelvaro_r2t(sensor.get(), r, &t, nullptr);
+                const TRun run = RunProgram({"r2t", "--r0", Shortest(r0), "--", Shortest(r)});
+                EXPECT_EQ(status == KELVARO_OK, run.status == 0) << run.err;
+                EXPECT_EQ(std::isnan(t), run.status != 0);
+            }
+        }
+    }
+}
+
 // What the library refuses, and its words: kelvaro-cli's.
 TEST(LibraryRefusals, SayWhatKelvaroCliSays) {
     struct TRow {
