@@ -149,9 +149,11 @@ kelvaro_status ConvertText(const kelvaro_sensor &sensor, bool toOhm, double valu
     return KELVARO_OK;
 }
 
-// The conversions' extended results; false outside the range.
+// The conversions' extended results; false outside the range. The unit's
+// conversion is a call of its own, which most sensors do not need.
 bool TempToOhmValue(const kelvaro_sensor &sensor, double value, Extended &r) noexcept {
-    const Extended t = ToCelsius(sensor.unit, static_cast<Extended>(value));
+    const auto given = static_cast<Extended>(value);
+    const Extended t = sensor.unit == TUnit::Celsius ? given : ToCelsius(sensor.unit, given);
     if (!InTemperatureRange(static_cast<double>(t))) {
         return false;
     }
@@ -190,7 +192,6 @@ bool OhmToTempValue(const kelvaro_sensor &sensor, double value, Extended &t) noe
         sensor.window ? static_cast<Extended>(WindowTemperature(
                             static_cast<double>(r), static_cast<double>(sensor.curve.r0)))
                       : Temperature(sensor.curve, r);
-    // The unit's conversion is a call of its own; most sensors need none.
     t = sensor.unit == TUnit::Celsius ? celsius : FromCelsius(sensor.unit, celsius);
     return true;
 }
