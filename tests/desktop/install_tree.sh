@@ -44,8 +44,13 @@ if [[ -z ${KELVARO_CROSS_BUILD:-} ]]; then
     rm "$report"
 fi
 
-# No libraries, headers or test programs go with it.
+# No libraries, headers or test programs go with it but libkelvaro's own:
+# the library, its header, its CMake and pkg-config files and the Python
+# module.
 stray=$(find "$stage" -type f \( -path "*/usr/include/*" -o -path "*/usr/lib/*" -o \
-    \( -path "*/usr/bin/*" ! -name "kelvaro*" \) \))
-[[ -z $stray ]] || fail "installs more than the program: $stray"
+    \( -path "*/usr/bin/*" ! -name "kelvaro*" \) \) \
+    ! -path "*/usr/include/kelvaro/kelvaro.h" ! -path "*/usr/lib/*libkelvaro.so*" \
+    ! -path "*/usr/lib/*cmake/Kelvaro/*" ! -path "*/usr/lib/*pkgconfig/kelvaro.pc" \
+    ! -path "*/usr/lib/python3/dist-packages/kelvaro/*")
+[[ -z $stray ]] || fail "installs more than the program and its library: $stray"
 echo "install tree: $stage holds the program, launcher, icons and metainfo"
