@@ -13,9 +13,9 @@
 // decides all but about one input in 2^30.
 #include "soft_exp_log.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 namespace kelvaro {
 
@@ -28,13 +28,18 @@ using soft::Parts;
 // first; `fraction` limbs below the binary point, one above it (every value
 // here is below 2^32). All numbers of one evaluation have the same size.
 // Every operation truncates: its error is below one unit of the last place.
+// The limbs live in the object (no allocation: an evaluation makes a few
+// hundred numbers).
 class TFixed {
 public:
-    explicit TFixed(int fraction) : limbs_(static_cast<std::size_t>(fraction) + 1, 0) {}
+    // The most fraction limbs: 2048 bits.
+    static constexpr int kMaxFraction = 64;
+
+    explicit TFixed(int fraction) : size_(static_cast<std::size_t>(fraction) + 1) {}
 
     static TFixed Whole(int fraction, std::uint32_t value) {
         TFixed x(fraction);
-        x.limbs_.back() = value;
+        x.limbs_[x.size_ - 1] = value;
         return x;
     }
     // significand * 2^power, truncated.
@@ -52,8 +57,8 @@ public:
     // This number at `fraction` limbs (fewer: truncated).
     TFixed Narrowed(int fraction) const {
         TFixed x(fraction);
-        const std::size_t drop = limbs_.size() - x.limbs_.size();
-        for (std::size_t i = 0; i < x.limbs_.size(); ++i) {
+        const std::size_t drop = size_ - x.size_;
+        for (std::size_t i = 0; i < x.size_; ++i) {
             x.limbs_[i] = limbs_[i + drop];
         }
         return x;
@@ -61,17 +66,16 @@ public:
 
     int Fraction() const { return Size() - 1; }
     bool IsZero() const {
-        for (const std::uint32_t limb : limbs_) {
-            if (limb != 0) {
+        for (std::size_t i = 0; i < size_; ++i) {
+            if (limbs_[i] != 0) {
                 return false;
             }
         }
         return true;
     }
-    std::uint32_t WholePart() const { return limbs_.back(); }
 
     friend bool operator<(const TFixed &a, const TFixed &b) {
-        for (std::size_t i = a.limbs_.size(); i-- > 0;) {
+        for (std::size_t i = a.size_; i-- > 0;) {
             if (a.limbs_[i] != b.limbs_[i]) {
                 return a.limbs_[i] < b.limbs_[i];
             }
@@ -80,7 +84,7 @@ public:
     }
     friend TFixed operator+(TFixed a, const TFixed &b) {
         std::uint64_t carry = 0;
-        for (std::size_t i = 0; i < a.limbs_.size(); ++i) {
+        for (std::size_t i = 0; i < a.size_; ++i) {
             carry += std::uint64_t{a.limbs_[i]} + b.limbs_[i];
             a.limbs_[i] = static_cast<std::uint32_t>(carry);
             carry >>= 32;
@@ -90,7 +94,7 @@ public:
     // a - b for b <= a.
     friend TFixed operator-(TFixed a, const TFixed &b) {
         std::uint64_t borrow = 0;
-        for (std::size_t i = 0; i < a.limbs_.size(); ++i) {
+        for (std::size_t i = 0; i < a.size_; ++i) {
             const std::uint64_t subtrahend = std::uint64_t{b.limbs_[i]} + borrow;
             borrow = a.limbs_[i] < subtrahend ? 1 : 0;
             a.limbs_[i] = static_cast<std::uint32_t>(a.limbs_[i] - subtrahend);
@@ -98,8 +102,8 @@ public:
         return a;
     }
     friend TFixed operator*(const TFixed &a, const TFixed &b) {
-        const std::size_t n = a.limbs_.size();
-        std::vector<std::uint32_t> product(2 * n, 0);
+        const std::size_t n = a.size_;
+        std::array<std::uint32_t, 2 * (kMaxFraction + 1)> product{};
         for (std::size_t i = 0; i < n; ++i) {
             std::uint64_t carry = 0;
             for (std::size_t j = 0; j < n; ++j) {
@@ -117,16 +121,16 @@ public:
     }
     friend TFixed operator*(TFixed a, std::uint32_t m) {
         std::uint64_t carry = 0;
-        for (std::uint32_t &limb : a.limbs_) {
-            carry += std::uint64_t{limb} * m;
-            limb = static_cast<std::uint32_t>(carry);
+        for (std::size_t i = 0; i < a.size_; ++i) {
+            carry += std::uint64_t{a.limbs_[i]} * m;
+            a.limbs_[i] = static_cast<std::uint32_t>(carry);
             carry >>= 32;
         }
         return a;
     }
     friend TFixed operator/(TFixed a, std::uint32_t d) {
         std::uint64_t rest = 0;
-        for (std::size_t i = a.limbs_.size(); i-- > 0;) {
+        for (std::size_t i = a.size_; i-- > 0;) {
             rest = (rest << 32) | a.limbs_[i];
             a.limbs_[i] = static_cast<std::uint32_t>(rest / d);
             rest %= d;
@@ -180,25 +184,26 @@ public:
     }
 
 private:
-    int Size() const { return static_cast<int>(limbs_.size()); }
+    int Size() const { return static_cast<int>(size_); }
     bool Bit(int bit) const {
         return ((limbs_[static_cast<std::size_t>(bit / 32)] >> (bit % 32)) & 1) != 0;
     }
     void ShiftLeftOne(bool in) {
         std::uint32_t carry = in ? 1 : 0;
-        for (std::uint32_t &limb : limbs_) {
-            const std::uint32_t out = limb >> 31;
-            limb = (limb << 1) | carry;
+        for (std::size_t i = 0; i < size_; ++i) {
+            const std::uint32_t out = limbs_[i] >> 31;
+            limbs_[i] = (limbs_[i] << 1) | carry;
             carry = out;
         }
     }
 
-    std::vector<std::uint32_t> limbs_;
+    std::size_t size_;
+    std::array<std::uint32_t, kMaxFraction + 1> limbs_{};
 };
 
 // The precisions tried, in limbs of 32 fraction bits: 128 bits first.
 constexpr int kFirstFraction = 4;
-constexpr int kLastFraction = 64;
+constexpr int kLastFraction = TFixed::kMaxFraction;
 
 // ln 2 = 2 atanh(1/3) = 2 * sum 1 / ((2k + 1) 3^(2k + 1)), once at the last
 // precision (about 650 terms, each error below 2 units: far below 2^-2000);
