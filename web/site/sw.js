@@ -11,7 +11,6 @@ const files = [
     'table.html',
     'kelvaro.css',
     'kelvaro-window.js',
-    'kelvaro-table.js',
     'model.js',
     'boxes.js',
     'window.js',

@@ -73,6 +73,8 @@
         const type = element('LabeledEditPTtyp');
         type.focus();
         type.select();
+        // The tests read the sensor type, which the window does not show.
+        window.kelvaroModel = model;
         document.documentElement.dataset.ready = 'true';
     }
 
