@@ -1,7 +1,8 @@
 // Keeps the page usable offline: every file of the site is stored at the
-// first visit; later visits ask the server first (so a new release shows at
-// once) and fall back on the stored copy when it does not answer. No request
-// leaves the site's own folder.
+// first visit; later visits get the stored copy at once and ask the server
+// for a fresh one beside it, for the visit after (a new release names a new
+// cache and so replaces the old one whole). No request leaves the site's
+// own folder.
 'use strict';
 
 const cacheName = 'kelvaro-@KELVARO_WEB_VERSION@';
@@ -11,9 +12,7 @@ const files = [
     'table.html',
     'kelvaro.css',
     'kelvaro-window.js',
-    'model.js',
-    'boxes.js',
-    'window.js',
+    'kelvaro.js',
     'table.js',
     'photo.jpg',
     'manifest.webmanifest',
@@ -46,17 +45,18 @@ self.addEventListener('fetch', (event) => {
     if (request.method !== 'GET' || new URL(request.url).origin !== location.origin) {
         return;
     }
+    const refreshed = fetch(request).then((response) => {
+        if (response.ok) {
+            const copy = response.clone();
+            caches.open(cacheName).then((cache) => cache.put(request, copy));
+        }
+        return response;
+    });
     event.respondWith(
-        fetch(request)
-            .then((response) => {
-                if (response.ok) {
-                    const copy = response.clone();
-                    caches.open(cacheName).then((cache) => cache.put(request, copy));
-                }
-                return response;
-            })
-            .catch(() =>
-                caches.match(request, { ignoreSearch: true }).then((stored) => stored || Response.error())
-            )
+        caches
+            .match(request, { ignoreSearch: true })
+            .then((stored) => stored || refreshed)
+            .catch(() => Response.error())
     );
+    event.waitUntil(refreshed.catch(() => undefined));
 });

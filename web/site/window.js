@@ -75,7 +75,7 @@
         type.select();
         // The tests read the sensor type, which the window does not show.
         window.kelvaroModel = model;
-        document.documentElement.dataset.ready = 'true';
+        document.documentElement.dataset.ready = String(performance.now());
     }
 
     fitWidth();

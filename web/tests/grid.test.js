@@ -14,7 +14,7 @@ const test = require('node:test');
 const site = process.env.KELVARO_SITE;
 const cli = process.env.KELVARO_CLI;
 const KelvaroWindowModule = require(path.join(site, 'kelvaro-window.js'));
-const { KelvaroWindowModel } = require(path.join(site, 'model.js'));
+const { KelvaroWindowModel } = require('../site/model.js');
 
 // Grid value n (hundredths) as kelvaro-cli writes it.
 function GridText(n, separator) {

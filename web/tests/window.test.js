@@ -12,7 +12,7 @@ const { Serve, Launch, site } = require('./browser.js');
 const { ReadSequence } = require('./sequence.js');
 
 const KelvaroWindowModule = require(path.join(site, 'kelvaro-window.js'));
-const { KelvaroWindowModel, kelvaroFields } = require(path.join(site, 'model.js'));
+const { KelvaroWindowModel, kelvaroFields } = require('../site/model.js');
 
 let server;
 test.before(async () => {
