@@ -9,11 +9,9 @@ const cacheName = 'kelvaro-@KELVARO_WEB_VERSION@';
 const files = [
     './',
     'index.html',
-    'table.html',
     'kelvaro.css',
     'kelvaro-window.js',
     'kelvaro.js',
-    'table.js',
     'photo.jpg',
     'manifest.webmanifest',
     'kelvaro-32.png',

@@ -57,41 +57,32 @@ test('the module shows the native window texts on every grid point', async (t) =
         for (const { type, ohms } of grids) {
             model.edit('LabeledEditPTtyp', String(type));
             const sep = ['--sep', separator, '--type', String(type), '--step', `0${separator}01`];
-            await t.test(`Pt${type}, temperatures, "${separator}"`, () => {
-                const lines = ['T_C' + fieldSeparator + 'R_ohm'];
-                for (let n = -20000; n <= 85000; ++n) {
-                    const text = GridText(n, separator);
-                    model.edit('LabeledEditT', text);
-                    lines.push(text + fieldSeparator + model.text('LabeledEditRout'));
-                }
-                const actual = lines.join('\n') + '\n';
-                const expected = Native([
-                    ...sep,
-                    '--from',
-                    GridText(-20000, separator),
-                    '--to',
-                    GridText(85000, separator),
-                ]);
-                assert.ok(actual === expected, FirstDifference(actual, expected));
-            });
-            await t.test(`Pt${type}, resistances, "${separator}"`, () => {
-                const lines = ['R_ohm' + fieldSeparator + 'T_C'];
-                for (let n = ohms[0]; n <= ohms[1]; ++n) {
-                    const text = GridText(n, separator);
-                    model.edit('LabeledEditR', text);
-                    lines.push(text + fieldSeparator + model.text('LabeledEditTout'));
-                }
-                const actual = lines.join('\n') + '\n';
-                const expected = Native([
-                    ...sep,
-                    '--ohms',
-                    '--from',
-                    GridText(ohms[0], separator),
-                    '--to',
-                    GridText(ohms[1], separator),
-                ]);
-                assert.ok(actual === expected, FirstDifference(actual, expected));
-            });
+            // The rows: temperatures into the temperature field, read at
+            // Ro; resistances into the resistance field, read below them.
+            const tables = [
+                ['temperatures', 'T_C', 'R_ohm', 'LabeledEditT', 'LabeledEditRout', [-20000, 85000], []],
+                ['resistances', 'R_ohm', 'T_C', 'LabeledEditR', 'LabeledEditTout', ohms, ['--ohms']],
+            ];
+            for (const [name, rowHeader, header, input, output, [first, last], options] of tables) {
+                await t.test(`Pt${type}, ${name}, "${separator}"`, () => {
+                    const lines = [rowHeader + fieldSeparator + header];
+                    for (let n = first; n <= last; ++n) {
+                        const text = GridText(n, separator);
+                        model.edit(input, text);
+                        lines.push(text + fieldSeparator + model.text(output));
+                    }
+                    const actual = lines.join('\n') + '\n';
+                    const expected = Native([
+                        ...sep,
+                        ...options,
+                        '--from',
+                        GridText(first, separator),
+                        '--to',
+                        GridText(last, separator),
+                    ]);
+                    assert.ok(actual === expected, FirstDifference(actual, expected));
+                });
+            }
         }
         assert.deepEqual(model.takeBoxes(), []);
     }

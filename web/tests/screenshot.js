@@ -9,8 +9,8 @@ const { Serve, Launch, site } = require('./browser.js');
     const out = process.argv[2] || '.';
     const server = await Serve(site);
     for (const [name, viewport, locale] of [
-        ['desktop', { width: 338, height: 330 }, 'de-DE'],
-        ['phone', { width: 390, height: 700 }, 'en-US'],
+        ['desktop', { width: 338, height: 330 }, 'en-US'],
+        ['phone', { width: 390, height: 700 }, 'de-DE'],
     ]) {
         const { context, close } = await Launch({ viewport, locale, deviceScaleFactor: 1 });
         const page = context.pages()[0] || (await context.newPage());

@@ -275,7 +275,6 @@ test('the page asks only its own folder, and works offline after the first visit
         await page.goto(server.url + 'index.html');
         await page.waitForSelector('html[data-ready]');
         await page.evaluate(() => navigator.serviceWorker.ready);
-        await page.goto(server.url + 'table.html');
         await context.setOffline(true);
         await page.goto(server.url + 'index.html');
         await page.waitForSelector('html[data-ready]');
