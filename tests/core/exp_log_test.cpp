@@ -1,12 +1,12 @@
 // e^x and ln x of the software extended format against GNU MPFR, the
 // independent reference: correctly rounded results are unique, so every bit
 // must agree, subnormal and overflowing results included.
+#include "extended_hex.h"
 #include "kelvaro/soft_extended.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <mpfr.h>
 #include <random>
 #include <string>
@@ -14,6 +14,7 @@
 namespace {
 
 using kelvaro::SoftExtended;
+using kelvaro::testing::Hex;
 
 SoftExtended FromMpfr(const mpfr_t value) {
     if (mpfr_nan_p(value) != 0) {
@@ -62,13 +63,6 @@ SoftExtended Reference(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), SoftExtended
     mpfr_set_emin(savedMin);
     mpfr_set_emax(savedMax);
     return result;
-}
-
-std::string Hex(SoftExtended x) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%04X:%016llX", x.SignAndExponent(),
-                  static_cast<unsigned long long>(x.Significand()));
-    return text;
 }
 
 // A finite value: significand (integer bit set) * 2^(exponent - 63).

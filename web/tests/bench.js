@@ -21,6 +21,8 @@ function Median(values) {
     const { context, close } = await Launch({ locale: 'en-US' });
     const page = context.pages()[0] || (await context.newPage());
 
+    // The browser's first page costs it a renderer: started before the count.
+    await page.goto('about:blank');
     const loads = [];
     for (let i = 0; i < 11; ++i) {
         await page.goto(server.url + 'index.html');
