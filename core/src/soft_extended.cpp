@@ -1,13 +1,14 @@
 // The functions of the software extended format that are not plain
 // arithmetic: the square root and rounding to integers on 64-bit integers,
-// e^x and ln x correctly rounded with GNU MPFR.
+// e^x and ln x (their evaluation in soft_exp_log.cpp).
 #include "kelvaro/soft_extended.h"
+
+#include "soft_exp_log.h"
 
 #include <limits>
 
 #include <cmath>
 #include <ios>
-#include <mpfr.h>
 #include <ostream>
 
 namespace kelvaro {
@@ -47,57 +48,6 @@ std::uint64_t RootOf(Wide n) noexcept {
         --y;
     }
     return y;
-}
-
-SoftExtended FromMpfr(const mpfr_t value) noexcept {
-    if (mpfr_nan_p(value) != 0) {
-        return SoftExtended::DefaultNaN();
-    }
-    const bool negative = mpfr_signbit(value) != 0;
-    if (mpfr_inf_p(value) != 0) {
-        return SoftExtended::Infinity(negative);
-    }
-    if (mpfr_zero_p(value) != 0) {
-        return SoftExtended::FromBits(0, negative ? soft::kSignBit : 0);
-    }
-    // value = 0.1... * 2^exponent with at most 64 significant bits.
-    const mpfr_exp_t exponent = mpfr_get_exp(value);
-    mpfr_t scaled;
-    mpfr_init2(scaled, 64);
-    mpfr_mul_2si(scaled, value, 64 - exponent, MPFR_RNDN);
-    mpfr_abs(scaled, scaled, MPFR_RNDN);
-    const auto significand = static_cast<std::uint64_t>(mpfr_get_uj(scaled, MPFR_RNDN));
-    mpfr_clear(scaled);
-    return SoftExtended::Round(negative, static_cast<int>(exponent) - 1, significand, 0, false);
-}
-
-// f(x) correctly rounded to the extended format, subnormal results rounded
-// once at their own precision.
-SoftExtended CorrectlyRounded(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t),
-                              const Parts &x) noexcept {
-    const mpfr_exp_t savedMin = mpfr_get_emin();
-    const mpfr_exp_t savedMax = mpfr_get_emax();
-    // The extended range in MPFR's terms (0.5 <= significand < 1): the
-    // smallest subnormal is 0.5 * 2^-16444, the largest value below 2^16384.
-    mpfr_set_emin(-16444);
-    mpfr_set_emax(16384);
-    mpfr_t in;
-    mpfr_t out;
-    mpfr_init2(in, 64);
-    mpfr_init2(out, 64);
-    mpfr_set_uj_2exp(in, x.significand, x.exponent - 63, MPFR_RNDN);
-    if (x.negative) {
-        mpfr_neg(in, in, MPFR_RNDN);
-    }
-    int inexact = f(out, in, MPFR_RNDN);
-    inexact = mpfr_check_range(out, inexact, MPFR_RNDN);
-    mpfr_subnormalize(out, inexact, MPFR_RNDN);
-    const SoftExtended result = FromMpfr(out);
-    mpfr_clear(in);
-    mpfr_clear(out);
-    mpfr_set_emin(savedMin);
-    mpfr_set_emax(savedMax);
-    return result;
 }
 
 SoftExtended QuietNaN(SoftExtended x) noexcept {
@@ -158,7 +108,7 @@ SoftExtended Exp(SoftExtended x) noexcept {
     case Kind::Finite:
         break;
     }
-    return CorrectlyRounded(mpfr_exp, p);
+    return soft::CorrectlyRoundedExp(p);
 }
 
 SoftExtended Log(SoftExtended x) noexcept {
@@ -177,7 +127,7 @@ SoftExtended Log(SoftExtended x) noexcept {
     if (p.negative) {
         return SoftExtended::DefaultNaN();
     }
-    return CorrectlyRounded(mpfr_log, p);
+    return soft::CorrectlyRoundedLog(p);
 }
 
 SoftExtended Floor(SoftExtended x) noexcept {

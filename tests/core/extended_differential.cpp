@@ -9,6 +9,7 @@
 // Prints the cases and differences of each operation; exits with 1 if any
 // operation differs. e^x and ln x are counted apart: the software form
 // rounds them correctly, the C library's x87 code does not always.
+#include "extended_hex.h"
 #include "kelvaro/soft_extended.h"
 
 #include <bit>
@@ -186,12 +187,7 @@ std::string Hex(long double native) {
     return text;
 }
 
-std::string Hex(SoftExtended soft) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%04x:%016llx", soft.SignAndExponent(),
-                  static_cast<unsigned long long>(soft.Significand()));
-    return text;
-}
+using kelvaro::testing::Hex;
 
 void Report(Tally &tally, bool same, const std::string &what) {
     ++tally.cases;

@@ -1,0 +1,88 @@
+// The page's window: each edit of the user and each click goes into the
+// model (model.js), then every field shows the model's text, the status
+// its status, and the error boxes of the event follow. The model decides
+// everything; this only forwards, as TForm1 does on the desktop.
+'use strict';
+
+(function () {
+    const element = (id) => document.getElementById(id);
+    const form = element('Form1');
+    let model = null;
+
+    // Puts the model's texts into the controls; a text as before stays, so
+    // the caret of the field being typed in stays where it is.
+    function show() {
+        for (const field of kelvaroFields) {
+            const edit = element(field);
+            const text = model.text(field);
+            if (edit.value !== text) {
+                edit.value = text;
+            }
+        }
+        const status = element('LabelPTok');
+        const text = model.status();
+        if (status.textContent !== text) {
+            status.textContent = text;
+        }
+        const boxes = model.takeBoxes();
+        if (boxes.length > 0) {
+            kelvaroBoxes.show(boxes);
+        }
+    }
+
+    function openWebSite() {
+        window.open(element('ButtonLink').dataset.url, '_blank', 'noopener');
+    }
+
+    // The window fills a phone's narrower or wider screen.
+    function fitWidth() {
+        const width = document.documentElement.clientWidth;
+        const scale = width < 560 ? Math.min(width / 338, 1.6) : 1;
+        form.style.transform = scale === 1 ? '' : `scale(${scale})`;
+        form.style.marginBottom = `${330 * (scale - 1)}px`;
+    }
+
+    function start(module) {
+        model = new KelvaroWindowModel(module, kelvaroDecimalSeparator(navigator.language));
+        for (const field of ['LabeledEditPTtyp', 'LabeledEditT', 'LabeledEditR']) {
+            element(field).addEventListener('input', (event) => {
+                model.edit(field, event.target.value);
+                show();
+            });
+        }
+        element('ButtonNachR').addEventListener('click', () => {
+            model.clickNachR();
+            show();
+        });
+        element('ButtonEnde').addEventListener('click', () => {
+            // A page cannot end its browser: closing works where the page
+            // was opened by a script (an installed app's window); else the
+            // page starts anew, as the program would.
+            window.close();
+            location.reload();
+        });
+        for (const id of ['ButtonLink', 'Label3', 'Label4']) {
+            element(id).addEventListener('click', openWebSite);
+        }
+        window.addEventListener('languagechange', () => {
+            model.setDecimalSeparator(kelvaroDecimalSeparator(navigator.language));
+        });
+        // The first activation: the type field holds "1000", selected.
+        model.activate();
+        show();
+        const type = element('LabeledEditPTtyp');
+        type.focus();
+        type.select();
+        // The tests read the sensor type, which the window does not show.
+        window.kelvaroModel = model;
+        document.documentElement.dataset.ready = String(performance.now());
+    }
+
+    fitWidth();
+    window.addEventListener('resize', fitWidth);
+    element('LabeledEditPTtyp').focus();
+    KelvaroWindowModule().then(start);
+    if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+        navigator.serviceWorker.register('sw.js').catch(() => {});
+    }
+})();
