@@ -258,7 +258,9 @@ TFit FitCurve(std::span<const TCalibrationPoint> points) {
     }
     const bool withC = below && temperatures.size() >= 4 && DeterminesC(points, stated);
     const char *names = withC ? "R0, A, B and C" : "R0, A and B";
-    const auto [lo, hi] = PointRange(points);
+    const auto range = PointRange(points);
+    const Extended lo = range.first;
+    const Extended hi = range.second;
 
     TSolution s = stated ? SolveStated(points, withC) : Solve(points, withC, Ones(points.size()));
     const auto tooClose = [&] {
