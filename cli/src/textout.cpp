@@ -29,7 +29,13 @@ bool TStringSink::Write(std::string_view data) {
 TOutBuffer::TOutBuffer(TSink &sink) : sink_(sink), buffer_(kBlockSize) {}
 
 TOutBuffer::~TOutBuffer() {
-    Flush();
+    // A sink that throws (out of memory) has its exception already on its
+    // way when the buffer is left by one; the rest is dropped.
+    try {
+        Flush();
+    } catch (...) {
+        failed_ = true;
+    }
 }
 
 void TOutBuffer::Append(std::string_view text) {

@@ -57,7 +57,8 @@ private:
 
 // The output buffer. Text is appended in place and handed to the sink when
 // a block is full, at Flush and on destruction. After a failed write the
-// rest is dropped and Failed() stays true.
+// rest is dropped and Failed() stays true. A sink's exception passes
+// through Reserve, Append and Flush; on destruction it is dropped.
 class TOutBuffer {
 public:
     static constexpr std::size_t kBlockSize = std::size_t{1} << 18;
