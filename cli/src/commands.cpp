@@ -2,9 +2,10 @@
 // subcommand and its run in its own file; this only parses and dispatches.
 #include "kelvaro/cli/commands.h"
 
+#include "diagnostics.h"
 #include "kelvaro/cli/lines.h"
 #include "kelvaro/version.h"
-#include "options.h"
+#include "subcommands.h"
 
 #include <algorithm>
 #include <exception>
