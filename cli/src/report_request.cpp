@@ -3,7 +3,6 @@
 #include "kelvaro/report/report.h"
 #include "kelvaro/version.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

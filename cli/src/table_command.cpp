@@ -8,8 +8,6 @@
 
 #include "kelvaro/cli/lines.h"
 
-#include <array>
-#include <cmath>
 #include <memory>
 #include <optional>
 #include <tuple>
