@@ -19,9 +19,10 @@ using kelvaro::test::D;
 using kelvaro::test::TDecimal;
 using kelvaro::test::TExactCurve;
 
-// The result column of a CSV run, one entry per row; reports fail the test.
-std::vector<std::string> Results(std::vector<std::string> args, const std::string &input = "") {
-    args.insert(args.begin() + 1, "--csv");
+// The last field of each line a run writes (after the last `separator`),
+// the header left out where there is one; reports fail the test.
+std::vector<std::string> LastFields(const std::vector<std::string> &args, const std::string &input,
+                                    char separator, bool header) {
     std::istringstream in(input);
     TStringSink out;
     std::ostringstream err;
@@ -29,11 +30,19 @@ std::vector<std::string> Results(std::vector<std::string> args, const std::strin
     std::vector<std::string> results;
     std::istringstream lines(out.Text());
     std::string line;
-    std::getline(lines, line);
+    if (header) {
+        std::getline(lines, line);
+    }
     while (std::getline(lines, line)) {
-        results.push_back(line.substr(line.rfind(',') + 1));
+        results.push_back(line.substr(line.rfind(separator) + 1));
     }
     return results;
+}
+
+// The result column of a CSV run, one entry per row.
+std::vector<std::string> Results(std::vector<std::string> args, const std::string &input = "") {
+    args.insert(args.begin() + 1, "--csv");
+    return LastFields(args, input, ',', true);
 }
 
 // The curves of the tests: IEC 60751, the old American 0.00392 curve, a
@@ -321,18 +330,10 @@ std::vector<THalfway> HalfwayResistances() {
     };
 }
 
-// The result field of each line of a --column run; reports fail the test.
-std::vector<std::string> ColumnResults(std::vector<std::string> args, const std::string &input) {
-    std::istringstream in(input);
-    TStringSink out;
-    std::ostringstream err;
-    EXPECT_EQ(RunCli(args, in, out, err, {'.'}), kExitOk) << err.str();
-    std::vector<std::string> results;
-    std::istringstream lines(out.Text());
-    for (std::string line; std::getline(lines, line);) {
-        results.push_back(line.substr(line.rfind(' ') + 1));
-    }
-    return results;
+// The result field of each line of a --column run (blank runs apart).
+std::vector<std::string> ColumnResults(const std::vector<std::string> &args,
+                                       const std::string &input) {
+    return LastFields(args, input, ' ', false);
 }
 
 TEST(HalfwayPoints, TableRowsRoundAsTheExactValue) {
