@@ -2,7 +2,7 @@
 
 #include "diagnostics.h"
 
-#include <system_error>
+#include <exception>
 
 namespace kelvaro::cli {
 
@@ -42,13 +42,22 @@ TColumnConverter::TColumnConverter(std::vector<std::unique_ptr<TBlockConverter>>
     if (!threads) {
         return;
     }
+    // The workers share nothing but the slots and the queue. Under the
+    // software extended form (every processor but x86) e^x and ln x, which
+    // the window's SolveTemp takes (--window), are GNU MPFR's: its state is
+    // per thread in a thread-safe build, as Debian's (extended_differential
+    // checks mpfr_buildopt_tls_p).
+    threads_.reserve(converters_.size());
     try {
         for (const auto &converter : converters_) {
             TBlockConverter *own = converter.get();
             threads_.emplace_back([this, own] { Work(*own); });
         }
-    } catch (const std::system_error &) {
-        // The threads started convert; without any the calling thread does.
+    } catch (const std::exception &) {
+        // A thread the system refused (std::system_error), or no memory for
+        // its start (std::bad_alloc): the threads started convert, and
+        // without any the calling thread does. Leaving the constructor with
+        // a thread running would end the process.
     }
 }
 

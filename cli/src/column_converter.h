@@ -56,7 +56,9 @@ public:
     virtual ~TBlockConverter() = default;
     // Fills converted (emptied first) from block. It may throw: what it put
     // into converted before is written, then the failure ends the command,
-    // with "line N: " before a TCommandError's message.
+    // with "line N: " before a TCommandError's message; anything else (a
+    // worker thread's std::bad_alloc) leaves Run on the calling thread as
+    // it was thrown.
     virtual void Convert(std::string_view block, TBlockStart start, TConvertedBlock &converted) = 0;
 };
 

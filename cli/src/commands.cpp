@@ -2,11 +2,14 @@
 // subcommand and its run in its own file; this only parses and dispatches.
 #include "kelvaro/cli/commands.h"
 
+#include "diagnostics.h"
 #include "kelvaro/cli/lines.h"
 #include "kelvaro/version.h"
-#include "options.h"
+#include "subcommands.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -84,14 +87,34 @@ void RequireValues(const CLI::App &command) {
     }
 }
 
+// In a catch handler: what no command reports itself (memory running out,
+// the option parser's own errors, a failed stream) ends the run with one
+// line, never the process. Out of memory is written without allocating.
+int ReportFailure(std::ostream &err) noexcept {
+    try {
+        try {
+            throw;
+        } catch (const std::bad_alloc &) {
+            constexpr std::string_view kOutOfMemory = "kelvaro-cli: out of memory\n";
+            err.write(kOutOfMemory.data(), static_cast<std::streamsize>(kOutOfMemory.size()));
+            err.flush();
+        } catch (const std::exception &e) {
+            Diagnose(err, e.what());
+        } catch (...) {
+            Diagnose(err, "an unknown failure");
+        }
+    } catch (...) {
+        // The error stream itself failed: the status still tells.
+    }
+    return kExitBadInput;
+}
+
 void ReportUsage(std::ostream &err, std::string_view message) {
     Diagnose(err, std::string(message) + "\nRun with --help for more information.");
 }
 
-} // namespace
-
-int RunCli(const std::vector<std::string> &args, std::istream &in, TSink &out, std::ostream &err,
-           TSeparators system) {
+int Run(const std::vector<std::string> &args, std::istream &in, TSink &out, std::ostream &err,
+        TSeparators system) {
     CLI::App app("Platinum resistance thermometer tables, conversions and curve fits "
                  "(IEC 60751)",
                  std::string(kProgram));
@@ -161,6 +184,17 @@ int RunCli(const std::vector<std::string> &args, std::istream &in, TSink &out, s
         return e.Status();
     }
     return kExitUsage;
+}
+
+} // namespace
+
+int RunCli(const std::vector<std::string> &args, std::istream &in, TSink &out, std::ostream &err,
+           TSeparators system) {
+    try {
+        return Run(args, in, out, err, system);
+    } catch (...) {
+        return ReportFailure(err);
+    }
 }
 
 } // namespace kelvaro::cli

@@ -3,6 +3,8 @@
 // kept.
 #include "column_converter.h"
 #include "options.h"
+#include "subcommands.h"
+#include "temperature_root.h"
 
 #include "kelvaro/cli/lines.h"
 #include "kelvaro/cli/runs.h"
@@ -43,18 +45,18 @@ struct TConvertOptions {
 class TConverter {
 public:
     TConverter(TDirection direction, const TSettings &settings)
-        : toOhm_(direction == TDirection::TempToOhm), settings_(settings), result_(settings),
-          window_(ResistanceWindow(settings.curve)),
-          exactWindow_(ExactResistanceWindow(settings.curve, settings.exactCurve)),
+        : toOhm_(direction == TDirection::TempToOhm), settings_(settings),
+          result_(ResultText(settings)), accepted_(ResistanceWindow(settings.curve)),
+          exactAccepted_(ExactResistanceWindow(settings.curve, settings.exactCurve)),
           shortDecimals_(ShortDecimalsReadable()) {
         const char separator = settings.format.decimalSeparator;
         const TUnit unit = settings.unit;
         resistanceError_ = settings.curve.ResistanceError();
         temperatureError_ =
-            settings.curve.TemperatureError(window_.highest + settings.lead) * PerKelvin(unit);
+            settings.curve.TemperatureError(accepted_.highest + settings.lead) * PerKelvin(unit);
         outside_ = "outside " +
                    (toOhm_ ? TemperatureRangeText(unit, separator)
-                           : ResistanceRangeText(exactWindow_, settings.exactLead, separator));
+                           : ResistanceRangeText(exactAccepted_, settings.exactLead, separator));
     }
 
     std::string TemperatureHeader() const { return std::string("T_") + UnitLetter(settings_.unit); }
@@ -62,11 +64,12 @@ public:
     std::string ResultHeader() const { return toOhm_ ? "R_ohm" : TemperatureHeader(); }
     int ResultColumnWidth() const {
         if (toOhm_) {
-            return ResultWidth("R_ohm", settings_, window_.highest + settings_.lead, false);
+            return ResultWidth("R_ohm", settings_.digits, settings_.window,
+                               accepted_.highest + settings_.lead, false);
         }
         const Extended largest = std::max(Abs(FromCelsius(settings_.unit, kLowestTemperature)),
                                           Abs(FromCelsius(settings_.unit, kHighestTemperature)));
-        return ResultWidth(TemperatureHeader(), settings_, largest, true);
+        return ResultWidth(TemperatureHeader(), settings_.digits, settings_.window, largest, true);
     }
 
     // The result's text, or empty with the problem set.
@@ -91,7 +94,7 @@ public:
                 return {};
             }
             if (settings_.window) {
-                return result_.Window(WindowResistance(static_cast<double>(t), Window_R0()));
+                return result_.Window(WindowResistance(static_cast<double>(t), WindowR0()));
             }
             const Extended r = Resistance(curve, t) + settings_.lead;
             return result_.Of(r, resistanceError_, [&] {
@@ -103,33 +106,35 @@ public:
             });
         }
         const Extended r = value - settings_.lead;
-        if (!InWindow(r, value, text)) {
+        if (!Accepted(r, value, text)) {
             problem = outside_;
             return {};
         }
         if (settings_.window) {
-            return result_.Window(FromCelsius(
-                settings_.unit, WindowTemperature(static_cast<double>(r), Window_R0())));
+            return result_.Window(
+                FromCelsius(settings_.unit, WindowTemperature(static_cast<double>(r), WindowR0())));
         }
         const Extended t = FromCelsius(settings_.unit, Temperature(curve, r));
         return result_.Of(t, temperatureError_, [&] {
             return OverText(text, separator, [&](const TRational &given) {
-                return RoundedTemperature(settings_, given - settings_.exactLead, t,
-                                          temperatureError_, digits);
+                return RoundedTemperature(settings_.exactCurve, settings_.unit,
+                                          given - settings_.exactLead, t, temperatureError_,
+                                          digits);
             });
         });
     }
 
 private:
-    double Window_R0() const { return static_cast<double>(settings_.curve.r0); }
+    // R0 as the window's routines (--window) take it: a double.
+    double WindowR0() const { return static_cast<double>(settings_.curve.r0); }
 
     // Whether r (value read from text, the leads taken off) lies in the
-    // window, limits included. The limits are doubles and r is rounded
+    // resistances r2t accepts, limits included. The limits are doubles and r is rounded
     // too, so a value within far more than their rounding errors of a
     // limit is compared exactly.
-    bool InWindow(Extended r, Extended value, std::string_view text) const {
-        const auto lowest = static_cast<Extended>(window_.lowest);
-        const auto highest = static_cast<Extended>(window_.highest);
+    bool Accepted(Extended r, Extended value, std::string_view text) const {
+        const auto lowest = static_cast<Extended>(accepted_.lowest);
+        const auto highest = static_cast<Extended>(accepted_.highest);
         const Extended margin = (Abs(value) + settings_.lead + highest) * 0x1p-48_x;
         if (r > lowest + margin && r < highest - margin) {
             return true;
@@ -142,14 +147,16 @@ private:
             text, separator, static_cast<int>(std::min<std::size_t>(text.size(), 4000)));
         const TRational low = given.low - settings_.exactLead;
         const TRational high = given.high - settings_.exactLead;
-        return Compare(low, exactWindow_.lowest) >= 0 && Compare(high, exactWindow_.highest) <= 0;
+        return Compare(low, exactAccepted_.lowest) >= 0 &&
+               Compare(high, exactAccepted_.highest) <= 0;
     }
 
     bool toOhm_;
     const TSettings &settings_;
     TResultText result_;
-    TWindow window_;
-    TExactWindow exactWindow_;
+    // The resistances r2t accepts (ResistanceWindow), and exactly.
+    TWindow accepted_;
+    TExactWindow exactAccepted_;
     std::string outside_;
     Extended resistanceError_ = 0.0_x;
     Extended temperatureError_ = 0.0_x;

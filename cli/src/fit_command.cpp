@@ -2,6 +2,7 @@
 // curve meets them, and how far it lies from the IEC 60751 curve.
 #include "options.h"
 #include "report_request.h"
+#include "subcommands.h"
 
 #include "kelvaro/cli/fit.h"
 #include "kelvaro/cli/lines.h"

@@ -3,13 +3,12 @@
 #include "kelvaro/report/report.h"
 #include "kelvaro/version.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <ostream>
-#include <sstream>
+#include <optional>
+#include <utility>
 
 namespace kelvaro::cli {
 
@@ -132,17 +131,8 @@ std::vector<report::TAboutField> ReadAbout(const std::string &path) {
 // Runs the report program; a failure, which WriteReport words as one line,
 // becomes the command's.
 void Write(const report::TReport &r, const std::string &file) {
-    std::ostringstream why;
-    if (!report::WriteReport(r, file, why)) {
-        std::string message = why.str();
-        const std::string prefix = std::string(kProgram) + ": ";
-        if (message.starts_with(prefix)) {
-            message.erase(0, prefix.size());
-        }
-        while (!message.empty() && message.back() == '\n') {
-            message.pop_back();
-        }
-        throw TCommandError{kExitBadInput, message};
+    if (std::optional<std::string> why = report::WriteReport(r, file)) {
+        throw TCommandError{kExitBadInput, std::move(*why)};
     }
 }
 

@@ -1,18 +1,10 @@
 #include "kelvaro/cli/shortdecimal.h"
 
+#include "kelvaro/numtext.h"
+
 #include <cstdint>
 
-namespace kelvaro {
-
-namespace {
-
-// 10^0 ... 10^18, each exact in extended (5^18 < 2^64).
-constexpr Extended kPowersOfTen[] = {
-    1e0_x,  1e1_x,  1e2_x,  1e3_x,  1e4_x,  1e5_x,  1e6_x,  1e7_x,  1e8_x,  1e9_x,
-    1e10_x, 1e11_x, 1e12_x, 1e13_x, 1e14_x, 1e15_x, 1e16_x, 1e17_x, 1e18_x,
-};
-
-} // namespace
+namespace kelvaro::cli {
 
 bool ShortDecimalsReadable() noexcept {
     // Precision control 64 bits (bits 8-9 set), rounding to nearest (bits
@@ -47,11 +39,12 @@ bool ReadShortDecimal(std::string_view text, char separator, Extended &value) no
     if (p != end || whole + fraction == 0 || whole + fraction > 19 || fraction > 18) {
         return false;
     }
-    // Both operands are exact; the quotient is rounded once.
+    // Both operands are exact (10^18 < 2^64 and 5^18 < 2^64); the quotient
+    // is rounded once.
     const Extended magnitude = fraction > 0 ? static_cast<Extended>(digits) / kPowersOfTen[fraction]
                                             : static_cast<Extended>(digits);
     value = negative ? -magnitude : magnitude;
     return true;
 }
 
-} // namespace kelvaro
+} // namespace kelvaro::cli

@@ -3,11 +3,11 @@
 // tolerance of an IEC 60751 class.
 #include "options.h"
 #include "report_request.h"
+#include "subcommands.h"
+#include "temperature_root.h"
 
 #include "kelvaro/cli/lines.h"
 
-#include <array>
-#include <cmath>
 #include <memory>
 #include <optional>
 #include <tuple>
@@ -254,16 +254,23 @@ std::vector<TRowWriter::TColumn> PlanTable(const TTableRequest &request) {
     std::vector<TRowWriter::TColumn> columns = {{gridHeader, gridWidth, false}};
     if (request.ohms) {
         columns.push_back({temperatureHeader,
-                           ResultWidth(temperatureHeader, settings, largestTemperature, true),
+                           ResultWidth(temperatureHeader, settings.digits, settings.window,
+                                       largestTemperature, true),
                            false});
     } else {
-        columns.push_back({"R_ohm", ResultWidth("R_ohm", settings, largestOhm, false), false});
+        columns.push_back(
+            {"R_ohm", ResultWidth("R_ohm", settings.digits, settings.window, largestOhm, false),
+             false});
     }
     if (cls) {
         columns.push_back(
-            {toleranceHeader, ResultWidth(toleranceHeader, settings, 100.0_x, false), false});
+            {toleranceHeader,
+             ResultWidth(toleranceHeader, settings.digits, settings.window, 100.0_x, false),
+             false});
         columns.push_back(
-            {"tol_ohm", ResultWidth("tol_ohm", settings, largestOhm / 10, false), false});
+            {"tol_ohm",
+             ResultWidth("tol_ohm", settings.digits, settings.window, largestOhm / 10, false),
+             false});
         columns.push_back({"valid", 9, true});
     }
 
@@ -282,9 +289,9 @@ void EmitTable(const TTableRequest &request, std::vector<TRowWriter::TColumn> co
     char scratch[kMaxNumberText];
     TRowWriter rows(out, std::move(columns), settings.csv, settings.fieldSeparator);
     rows.WriteHeader();
-    TResultText resultText(settings);
-    TResultText toleranceText(settings);
-    TResultText toleranceOhmText(settings);
+    TResultText resultText = ResultText(settings);
+    TResultText toleranceText = ResultText(settings);
+    TResultText toleranceOhmText = ResultText(settings);
     const double r0 = static_cast<double>(settings.curve.r0);
     const int digits = settings.digits;
     const TBigInt gridScale = TBigInt::PowerOfTen(decimals);
@@ -311,7 +318,8 @@ void EmitTable(const TTableRequest &request, std::vector<TRowWriter::TColumn> co
                 t = Temperature(settings.curve, r);
                 const Extended shown = FromCelsius(settings.unit, t);
                 rows.Field(resultText.Of(shown, temperatureError, [&] {
-                    return RoundedTemperature(settings, exactGrid() - settings.exactLead, shown,
+                    return RoundedTemperature(settings.exactCurve, settings.unit,
+                                              exactGrid() - settings.exactLead, shown,
                                               temperatureError, digits);
                 }));
             }
@@ -339,7 +347,8 @@ void EmitTable(const TTableRequest &request, std::vector<TRowWriter::TColumn> co
                 // At a computed temperature, which is exact only as the root
                 // of the equation: the extended values where they decide
                 // the digits, else the exact root narrowed until they are.
-                TTemperatureRoot root(settings, exactGrid() - settings.exactLead, t, celsiusError);
+                TTemperatureRoot root(settings.exactCurve, exactGrid() - settings.exactLead, t,
+                                      celsiusError);
                 const Extended tError = celsiusError * slopes.unitX + tolerance * 0x1p-40_x;
                 const Extended ohmError = celsiusError * slopes.ohmsX + toleranceOhms * 0x1p-40_x;
                 rows.Field(toleranceText.Of(tolerance, tError, [&] {

@@ -1,12 +1,9 @@
 #include "kelvaro/cli/textout.h"
 
-#include "options.h"
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstring>
 
 namespace kelvaro::cli {
@@ -29,7 +26,13 @@ bool TStringSink::Write(std::string_view data) {
 TOutBuffer::TOutBuffer(TSink &sink) : sink_(sink), buffer_(kBlockSize) {}
 
 TOutBuffer::~TOutBuffer() {
-    Flush();
+    // A sink that throws (out of memory) has its exception already on its
+    // way when the buffer is left by one; the rest is dropped.
+    try {
+        Flush();
+    } catch (...) {
+        failed_ = true;
+    }
 }
 
 void TOutBuffer::Append(std::string_view text) {
@@ -80,9 +83,12 @@ std::size_t WriteBinaryValue(Extended value, int decimals, char separator, char 
     return n;
 }
 
-} // namespace
-
-bool RoundedScaled(Extended value, int decimals, std::int64_t &n) noexcept {
+// WriteRounded's whole number: value times 10^decimals rounded half away
+// from zero, a value within 2^-56 of its magnitude below a halfway point
+// taken as that point; false where the product reaches 2^52 (or for NaN).
+// The exact arithmetic's RoundedScaled (exact.h) rounds a rational with no
+// such tolerance.
+bool RoundedScaledNearHalfway(Extended value, int decimals, std::int64_t &n) noexcept {
     const Extended scaled =
         Abs(value) * static_cast<Extended>(PowerOfTen(std::clamp(decimals, 0, 18)));
     constexpr Extended kKnownFraction = 0x1p52_x;
@@ -100,10 +106,12 @@ bool RoundedScaled(Extended value, int decimals, std::int64_t &n) noexcept {
     return true;
 }
 
+} // namespace
+
 std::size_t WriteRounded(Extended value, int decimals, char separator, char *out) {
     decimals = std::clamp(decimals, 0, 18);
     std::int64_t n = 0;
-    if (!RoundedScaled(value, decimals, n)) {
+    if (!RoundedScaledNearHalfway(value, decimals, n)) {
         return WriteBinaryValue(value, decimals, separator, out);
     }
     return WriteScaled(n, decimals, separator, out);
@@ -155,9 +163,6 @@ std::size_t WriteScaled(std::int64_t n, int decimals, char separator, char *out)
     return length;
 }
 
-TResultText::TResultText(const TSettings &settings)
-    : TResultText(settings.digits, settings.format) {}
-
 std::string_view TResultText::Window(Extended value) {
     const double shown = static_cast<double>(value);
     if (!windowKnown_ || shown != windowValue_) {
@@ -182,6 +187,20 @@ bool TResultText::DecideAnew(Extended scaled, Extended uncertainty, bool negativ
     decidedMagnitudeX_ = static_cast<Extended>(k);
     n = negative ? -k : k;
     return true;
+}
+
+int ResultWidth(std::string_view header, int digits, bool window, Extended largest,
+                bool signedValues) {
+    int width = 10;
+    if (!window) {
+        int integerDigits = 1;
+        for (Extended limit = 10.0_x; Abs(largest) >= limit && integerDigits < 40;
+             limit *= 10.0_x) {
+            ++integerDigits;
+        }
+        width = (signedValues ? 1 : 0) + integerDigits + (digits > 0 ? 1 + digits : 0);
+    }
+    return std::max(width, static_cast<int>(header.size()));
 }
 
 TRowWriter::TRowWriter(TOutBuffer &out, std::vector<TColumn> columns, bool csv, char fieldSeparator)

@@ -1,7 +1,6 @@
 #include "kelvaro/curve.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace kelvaro {
 

@@ -1,21 +1,17 @@
-// Scaling by powers of ten with a small table of extended constants. Each
-// constant is a literal, which the compiler rounds to the extended value
-// nearest the true power; computing them by repeated multiplication would
-// accumulate rounding errors and change the last bit of results.
+// Scaling by powers of ten with small tables of extended constants: 10^a
+// (kPowersOfTen, numtext.h), 10^(32b) and 10^(512c). Each constant is a
+// literal, which the compiler rounds to the extended value nearest the true
+// power; computing them by repeated multiplication would accumulate
+// rounding errors and change the last bit of results.
 #include "numtext_internal.h"
+
+#include "kelvaro/numtext.h"
 
 #include <limits>
 
 namespace kelvaro::numtext {
 
 namespace {
-
-// 10^a, a = 0...31 (exact up to 10^27).
-constexpr Extended kPowers[32] = {
-    1e0_x,  1e1_x,  1e2_x,  1e3_x,  1e4_x,  1e5_x,  1e6_x,  1e7_x,  1e8_x,  1e9_x,  1e10_x,
-    1e11_x, 1e12_x, 1e13_x, 1e14_x, 1e15_x, 1e16_x, 1e17_x, 1e18_x, 1e19_x, 1e20_x, 1e21_x,
-    1e22_x, 1e23_x, 1e24_x, 1e25_x, 1e26_x, 1e27_x, 1e28_x, 1e29_x, 1e30_x, 1e31_x,
-};
 
 // 10^(32b), b = 0...15.
 constexpr Extended kPowers32[16] = {
@@ -40,7 +36,7 @@ Extended ScaleByPowerOfTen(Extended v, std::int64_t s) noexcept {
         return 0.0_x;
     }
     const std::int64_t n = s < 0 ? -s : s;
-    const Extended factors[3] = {kPowers[n % 32], kPowers32[n / 32 % 16], kPowers512[n / 512]};
+    const Extended factors[3] = {kPowersOfTen[n % 32], kPowers32[n / 32 % 16], kPowers512[n / 512]};
     for (const Extended factor : factors) {
         if (factor != 1.0_x) {
             v = s > 0 ? v * factor : v / factor;

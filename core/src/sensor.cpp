@@ -2,8 +2,6 @@
 
 #include "kelvaro/extended.h"
 
-#include <cmath>
-
 namespace kelvaro {
 
 namespace {

@@ -1,7 +1,5 @@
 #include "kelvaro/extended.h"
 
-#include <cmath>
-
 namespace kelvaro {
 
 namespace {

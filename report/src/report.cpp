@@ -7,8 +7,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
-#include <ostream>
+#include <optional>
 #include <spawn.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -487,26 +488,23 @@ std::string PageFileName(std::string_view path, int page) {
     return name;
 }
 
-bool WriteReport(const TReport &report, const std::string &path, std::ostream &err) {
-    return WriteReport(report, path, ReportProgram(), err);
+std::optional<std::string> WriteReport(const TReport &report, const std::string &path) {
+    return WriteReport(report, path, ReportProgram());
 }
 
-bool WriteReport(const TReport &report, const std::string &path, const std::string &program,
-                 std::ostream &err) {
-    const std::string where = "kelvaro-cli: " + Clean(path) + ": ";
+std::optional<std::string> WriteReport(const TReport &report, const std::string &path,
+                                       const std::string &program) {
+    const std::string where = Clean(path) + ": ";
     const std::optional<TFormat> format = FormatOf(path);
     if (!format) {
-        err << where << "no report written: the name must end in .pdf, .svg or .png\n";
-        return false;
+        return where + "no report written: the name must end in .pdf, .svg or .png";
     }
     if (program.empty() || access(program.c_str(), X_OK) != 0) {
-        err << where << "no report written: the report program " << Clean(program)
-            << " is not installed\n";
-        return false;
+        return where + "no report written: the report program " + Clean(program) +
+               " is not installed";
     }
     const auto cannotWrite = [&](int error) {
-        err << where << "cannot write the report: " << std::strerror(error) << '\n';
-        return false;
+        return where + "cannot write the report: " + std::strerror(error);
     };
     struct stat existing {};
     if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
@@ -521,9 +519,8 @@ bool WriteReport(const TReport &report, const std::string &path, const std::stri
     }
     TProgram running;
     if (!Start(program, FormatName(*format), running)) {
-        err << where << "no report written: cannot run " << Clean(program) << ": "
-            << std::strerror(errno) << '\n';
-        return false;
+        return where + "no report written: cannot run " + Clean(program) + ": " +
+               std::strerror(errno);
     }
     // The program reads all of its input before it writes.
     SendAll(running.in, Encode(report));
@@ -558,16 +555,15 @@ bool WriteReport(const TReport &report, const std::string &path, const std::stri
         return cannotWrite(writeError);
     }
     if (status != 0 || !framed) {
-        err << where << "no report written: the report program "
-            << (status != 0 ? "failed" : "wrote no report") << '\n';
-        return false;
+        return where + "no report written: the report program " +
+               (status != 0 ? "failed" : "wrote no report");
     }
     for (const std::unique_ptr<TTempFile> &file : files) {
         if (!file->Commit()) {
             return cannotWrite(errno);
         }
     }
-    return true;
+    return std::nullopt;
 }
 
 } // namespace kelvaro::report

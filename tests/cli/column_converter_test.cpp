@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -23,7 +24,8 @@ namespace {
 using namespace kelvaro::cli;
 
 // Copies each line with its number in the input; a line "x" is reported,
-// a line "fail" throws a TCommandError, a line "crash" another exception.
+// a line "fail" throws a TCommandError, a line "crash" another exception,
+// a line "nomemory" std::bad_alloc.
 // Blocks take their time at random, so that a later one is often done
 // before an earlier.
 class TEchoConverter final : public TBlockConverter {
@@ -44,6 +46,8 @@ public:
                 throw TCommandError{kExitBadInput, "cannot decide"};
             } else if (lines.Line() == "crash") {
                 throw std::length_error("crash");
+            } else if (lines.Line() == "nomemory") {
+                throw std::bad_alloc();
             } else {
                 converted.text.append(lines.Line()).append(" ok\n");
             }
@@ -132,6 +136,7 @@ TEST(ColumnConverter, AFailureWritesTheLinesBeforeItThenEndsWithItsLineNumber) {
     const Row rows[] = {
         {"a value that cannot be decided", "fail", "line 100000: cannot decide"},
         {"any other exception", "crash", "crash"},
+        {"memory running out in a worker", "nomemory", "std::bad_alloc"},
     };
     for (const Row &row : rows) {
         for (const bool threads : {true, false}) {

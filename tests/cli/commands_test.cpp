@@ -12,7 +12,10 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <sstream>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
@@ -355,6 +358,69 @@ TEST(CommandLine, HelpAndVersionFailWhenTheyCannotBeWritten) {
         EXPECT_EQ(RunCli(args, in, full, err, {'.'}), kExitBadInput) << args[0];
         EXPECT_EQ(err.str(), "kelvaro-cli: cannot write the output: " +
                                  std::string(std::strerror(ENOSPC)) + "\n");
+    }
+}
+
+// A destination, or an input, that throws instead of failing: memory
+// running out in a write, or any other exception.
+class TThrowingSink final : public TSink {
+public:
+    explicit TThrowingSink(bool memory) : memory_(memory) {}
+    bool Write(std::string_view) override {
+        if (memory_) {
+            throw std::bad_alloc();
+        }
+        throw std::runtime_error("the sink broke");
+    }
+
+private:
+    bool memory_;
+};
+
+class TThrowingInput final : public std::streambuf {
+protected:
+    int_type underflow() override { throw std::bad_alloc(); }
+};
+
+TEST(CommandLine, EndsAnyOtherFailureWithOneLineAndStatusOne) {
+    struct Row {
+        const char *name;
+        std::vector<std::string> args;
+        bool memory;
+        const char *err;
+    };
+    const Row rows[] = {
+        {"values", {"t2r", "25"}, true, "kelvaro-cli: out of memory\n"},
+        {"values", {"t2r", "25"}, false, "kelvaro-cli: the sink broke\n"},
+        {"a table",
+         {"table", "--from", "0", "--to", "1", "--step", "1"},
+         true,
+         "kelvaro-cli: out of memory\n"},
+        {"help", {"--help"}, false, "kelvaro-cli: the sink broke\n"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.name) + (row.memory ? ", out of memory" : ", broken"));
+        std::istringstream in;
+        TThrowingSink sink(row.memory);
+        std::ostringstream err;
+        EXPECT_EQ(RunCli(row.args, in, sink, err, {'.'}), kExitBadInput);
+        EXPECT_EQ(err.str(), row.err);
+    }
+    // An input stream that reports its failures by throwing, line by line
+    // and in --column's blocks.
+    for (const char *column : {"", "1"}) {
+        SCOPED_TRACE(*column != '\0' ? "--column" : "line by line");
+        TThrowingInput input;
+        std::istream in(&input);
+        in.exceptions(std::ios::badbit);
+        TStringSink out;
+        std::ostringstream err;
+        std::vector<std::string> args = {"t2r"};
+        if (*column != '\0') {
+            args.insert(args.end(), {"--column", column});
+        }
+        EXPECT_EQ(RunCli(args, in, out, err, {'.'}), kExitBadInput);
+        EXPECT_EQ(err.str(), "kelvaro-cli: out of memory\n");
     }
 }
 

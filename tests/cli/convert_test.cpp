@@ -149,7 +149,7 @@ TEST(Tolerance, MarksTheValidityRangesInclusively) {
 // The quick reader of a logger's short decimals against the general one,
 // bit for bit, over random texts of every length it may take and beyond.
 TEST(ShortDecimal, GivesTheGeneralReadersBitsOrLeavesTheText) {
-    ASSERT_TRUE(kelvaro::ShortDecimalsReadable());
+    ASSERT_TRUE(kelvaro::cli::ShortDecimalsReadable());
     std::mt19937_64 random(19);
     const auto digits = [&](std::size_t count) {
         std::string text;
@@ -168,7 +168,7 @@ TEST(ShortDecimal, GivesTheGeneralReadersBitsOrLeavesTheText) {
             text += digits(static_cast<std::size_t>(random() % 21));
         }
         kelvaro::Extended value = 0;
-        if (!kelvaro::ReadShortDecimal(text, separator, value)) {
+        if (!kelvaro::cli::ReadShortDecimal(text, separator, value)) {
             continue;
         }
         ++read;
@@ -181,7 +181,7 @@ TEST(ShortDecimal, GivesTheGeneralReadersBitsOrLeavesTheText) {
     for (const char *text : {"", "-", ".", "+.", "1e3", "1.2.3", " 5", "5 ", "1,5", "--5",
                              "12345678901234567890", ".1234567890123456789", "0x1F"}) {
         kelvaro::Extended value = 0;
-        EXPECT_FALSE(kelvaro::ReadShortDecimal(text, '.', value)) << text;
+        EXPECT_FALSE(kelvaro::cli::ReadShortDecimal(text, '.', value)) << text;
     }
 }
 

@@ -19,9 +19,10 @@ using kelvaro::test::D;
 using kelvaro::test::TDecimal;
 using kelvaro::test::TExactCurve;
 
-// The result column of a CSV run, one entry per row; reports fail the test.
-std::vector<std::string> Results(std::vector<std::string> args, const std::string &input = "") {
-    args.insert(args.begin() + 1, "--csv");
+// The last field of each line a run writes (after the last `separator`),
+// the header left out where there is one; reports fail the test.
+std::vector<std::string> LastFields(const std::vector<std::string> &args, const std::string &input,
+                                    char separator, bool header) {
     std::istringstream in(input);
     TStringSink out;
     std::ostringstream err;
@@ -29,11 +30,19 @@ std::vector<std::string> Results(std::vector<std::string> args, const std::strin
     std::vector<std::string> results;
     std::istringstream lines(out.Text());
     std::string line;
-    std::getline(lines, line);
+    if (header) {
+        std::getline(lines, line);
+    }
     while (std::getline(lines, line)) {
-        results.push_back(line.substr(line.rfind(',') + 1));
+        results.push_back(line.substr(line.rfind(separator) + 1));
     }
     return results;
+}
+
+// The result column of a CSV run, one entry per row.
+std::vector<std::string> Results(std::vector<std::string> args, const std::string &input = "") {
+    args.insert(args.begin() + 1, "--csv");
+    return LastFields(args, input, ',', true);
 }
 
 // The curves of the tests: IEC 60751, the old American 0.00392 curve, a
@@ -295,6 +304,121 @@ TEST(Table, WritesResistancesForTemperaturesAndTemperaturesForResistances) {
     }
     EXPECT_EQ(Results({"table", "--ohms", "--type", "500", "--digits", "3", "--from", "92.5",
                        "--to", "1952.5", "--step", "307.5"}),
+              expected);
+}
+
+// Halfway points of the written digits, and values within a few units of
+// their last place: the extended value lies on either side of the exact one
+// by at most the curve's error bound, so only that bound sends them to the
+// exact arithmetic. Each run passes the decided neighbour first, so the
+// halfway value meets the digits kept from it. R0 = 100.1 is 2^-54 of itself
+// too small as a double, which moves every result by far more than the
+// arithmetic's own few units, towards the lower neighbour.
+struct THalfway {
+    const char *name;
+    std::vector<std::string> options;
+    TExactCurve exact;
+    std::vector<std::string> values; // exactly halfway at `digits`
+    int digits;
+};
+
+std::vector<THalfway> HalfwayResistances() {
+    return {
+        {"Pt1000", {"--type", "1000"}, {D("1000")}, {"20", "100", "220", "420", "500", "820"}, 2},
+        {"R0 100.1", {"--r0", "100.1"}, {D("100.1")}, {"20", "100", "220", "420", "500", "820"}, 6},
+        {"R0 1000.0123", {"--r0", "1000.0123"}, {D("1000.0123")}, {"20", "300.5", "849.5"}, 9},
+    };
+}
+
+// The result field of each line of a --column run (blank runs apart).
+std::vector<std::string> ColumnResults(const std::vector<std::string> &args,
+                                       const std::string &input) {
+    return LastFields(args, input, ' ', false);
+}
+
+TEST(HalfwayPoints, TableRowsRoundAsTheExactValue) {
+    const TDecimal step = D("0.000001");
+    for (const THalfway &c : HalfwayResistances()) {
+        for (const std::string &t : c.values) {
+            SCOPED_TRACE(std::string(c.name) + " at " + t);
+            const std::string from = (D(t) - D("3") * step).Rounded(6);
+            std::vector<std::string> args = {
+                "table",   "--digits", std::to_string(c.digits),          "--from",
+                from,      "--to",     (D(t) + D("3") * step).Rounded(6), "--step",
+                "0.000001"};
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            std::vector<std::string> expected;
+            for (int i = 0; i <= 6; ++i) {
+                expected.push_back(
+                    c.exact.Resistance(D(from) + D(std::to_string(i)) * step).Rounded(c.digits));
+            }
+            EXPECT_EQ(Results(args), expected);
+        }
+    }
+    // Temperatures halfway at 0 to 2 decimals whose resistances have at
+    // most nine, so that a row of the table lies on them: rows a unit of the
+    // ninth decimal below, at and above. Close to 0 °C the extended
+    // temperature's error is many units of its own last place.
+    struct TOhmRow {
+        const char *r0;
+        const char *t;
+        int digits;
+    };
+    const TOhmRow ohmRows[] = {
+        {"1000", "0.5", 0},       {"1000", "20.5", 0},      {"1000", "300.5", 0},
+        {"1000", "849.5", 0},     {"100000", "0.05", 1},    {"100000", "1.05", 1},
+        {"100000", "2.05", 1},    {"10000000", "0.005", 2}, {"10000000", "0.015", 2},
+        {"10000000", "0.025", 2}, {"10000000", "0.035", 2}, {"10000000", "0.045", 2},
+    };
+    for (const TOhmRow &row : ohmRows) {
+        SCOPED_TRACE(std::string("--ohms, R0 ") + row.r0 + " at " + row.t);
+        const TExactCurve curve{D(row.r0)};
+        const TDecimal unit = D("1e-9");
+        const std::string from = (curve.Resistance(D(row.t)) - D("2") * unit).Rounded(9);
+        std::vector<std::string> expected;
+        for (int i = 0; i <= 4; ++i) {
+            expected.push_back(
+                curve.TemperatureDigits(D(from) + D(std::to_string(i)) * unit, row.digits));
+        }
+        EXPECT_EQ(Results({"table", "--ohms", "--r0", row.r0, "--digits",
+                           std::to_string(row.digits), "--from", from, "--to",
+                           (D(from) + D("4") * unit).Rounded(9), "--step", "0.000000001"}),
+                  expected);
+    }
+}
+
+TEST(HalfwayPoints, ColumnLinesRoundAsTheExactValue) {
+    for (const THalfway &c : HalfwayResistances()) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"t2r", "--column", "1", "--digits",
+                                         std::to_string(c.digits)};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        std::string input;
+        std::vector<std::string> expected;
+        for (const std::string &t : c.values) {
+            // A neighbour decided first, then the halfway point and texts a
+            // few units of an extended value's last place to either side.
+            for (const TDecimal &value :
+                 {D(t) - D("0.000001"), D(t), D(t) - D("1e-17"), D(t) + D("1e-17")}) {
+                input += value.Rounded(17) + "\n";
+                expected.push_back(c.exact.Resistance(value).Rounded(c.digits));
+            }
+        }
+        EXPECT_EQ(ColumnResults(args, input), expected);
+    }
+    // Temperatures halfway below 0 °C, where R0 = 100.1 moves the extended
+    // result towards 0, and resistances a unit of the 20th decimal off.
+    const TExactCurve r0{D("100.1")};
+    std::string input;
+    std::vector<std::string> expected;
+    for (const char *t : {"-0.5", "-150.5", "-20.5"}) {
+        const TDecimal r = r0.Resistance(D(t));
+        for (const TDecimal &value : {r + D("1e-6"), r, r - D("1e-20"), r + D("1e-20")}) {
+            input += value.Rounded(30) + "\n";
+            expected.push_back(r0.TemperatureDigits(value, 0));
+        }
+    }
+    EXPECT_EQ(ColumnResults({"r2t", "--column", "1", "--r0", "100.1", "--digits", "0"}, input),
               expected);
 }
 

@@ -1,5 +1,6 @@
 // The output buffer, the number writers and the row layout.
 #include "kelvaro/cli/textout.h"
+#include "kelvaro/extended_support.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 // exact rational arithmetic where the reading rule's own rounding steps
 // decide the last bit.
 #include "kelvaro/extended.h"
+#include "kelvaro/extended_support.h"
 #include "kelvaro/numtext.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <sstream>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,9 +162,8 @@ TEST_F(ReportFiles, EachPageInAFileOfItsOwn) {
     const std::string program =
         Program(R"(printf 'documents\t3\ndocument\t1\t4\n<a/>document\t2\t0\ndocument\t3\t5\n)"
                 R"(x\ny\tz')");
-    std::ostringstream err;
-    ASSERT_TRUE(WriteReport(TReport{}, File("r.svg"), program, err)) << err.str();
-    EXPECT_EQ(err.str(), "");
+    const std::optional<std::string> why = WriteReport(TReport{}, File("r.svg"), program);
+    ASSERT_EQ(why, std::nullopt) << *why;
     EXPECT_EQ(Names(), (std::vector<std::string>{"r-2.svg", "r-3.svg", "r.svg"}));
     EXPECT_EQ(Read(File("r.svg")), "<a/>");
     EXPECT_EQ(Read(File("r-2.svg")), "");
@@ -196,10 +196,8 @@ TEST_F(ReportFiles, FailureKeepsTheFilesThere) {
         SCOPED_TRACE(c.name);
         std::ofstream(File("r.svg")) << "old";
         std::ofstream(File("r-2.svg")) << "old 2";
-        std::ostringstream err;
-        EXPECT_FALSE(WriteReport(TReport{}, File("r.svg"), Program(c.script), err));
-        EXPECT_EQ(err.str(), "kelvaro-cli: " + File("r.svg") + ": no report written: the report " +
-                                 c.why + "\n");
+        EXPECT_EQ(WriteReport(TReport{}, File("r.svg"), Program(c.script)),
+                  File("r.svg") + ": no report written: the report " + c.why);
         EXPECT_EQ(Read(File("r.svg")), "old");
         EXPECT_EQ(Read(File("r-2.svg")), "old 2");
         EXPECT_EQ(Names(), (std::vector<std::string>{"r-2.svg", "r.svg"}));

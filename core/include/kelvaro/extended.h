@@ -40,13 +40,6 @@ static_assert(std::numeric_limits<Extended>::max_exponent == 16384,
               "Kelvaro needs long double to have a 15-bit exponent");
 #endif
 
-// True when Extended is computed in software.
-#ifdef KELVARO_SOFT_EXTENDED
-inline constexpr bool kSoftExtended = true;
-#else
-inline constexpr bool kSoftExtended = false;
-#endif
-
 #ifndef KELVARO_SOFT_EXTENDED
 // The bytes of an x87 long double: significand, sign and exponent, then the
 // padding up to sizeof(long double) (16 bytes on amd64, 12 on i386).
@@ -271,12 +264,12 @@ consteval Extended operator""_x(const char *text) {
 // - RoundToInt64: to the nearest integer, ties to even (fistp); a value
 //   beyond the range of std::int64_t (or NaN) gives its lowest value, as
 //   the x87 does.
-// - TimesPowerOfTwo: x * 2^n, rounded once (fscale, ldexp).
-// - NextAfter: the neighbour of x in the direction of `toward` (nextafterl).
 // - ToLongDouble: x as the C library's long double, for its text functions;
 //   exact where long double holds every extended value (x86, and the
 //   binary128 of arm64 and s390x), rounded to a double where it is one.
-// The software form declares its own beside its type.
+// The software form declares its own beside its type (and two more that
+// only the tests use, whose x87 forms are in the tests' support,
+// kelvaro/extended_support.h).
 #ifndef KELVARO_SOFT_EXTENDED
 // One line each, as a table.
 // clang-format off
@@ -290,8 +283,6 @@ inline bool IsInf(Extended x) noexcept { return std::isinf(x); }
 inline bool IsFinite(Extended x) noexcept { return std::isfinite(x); }
 inline std::int64_t RoundToInt64(Extended x) noexcept { return std::llrint(x); }
 inline long double ToLongDouble(Extended x) noexcept { return x; }
-inline Extended TimesPowerOfTwo(Extended x, int n) noexcept { return std::ldexp(x, n); }
-inline Extended NextAfter(Extended x, Extended toward) noexcept { return std::nextafter(x, toward); }
 inline bool SignBit(Extended x) noexcept { return std::signbit(x); }
 // clang-format on
 #endif

@@ -123,6 +123,17 @@ std::string NumberToFixedText(Extended value, int precision, int decimals,
 //   DecimalsShown("1.5e2", f) == 0,  DecimalsShown("abc", f) == -1
 int DecimalsShown(std::string_view text, NumberFormatSettings format) noexcept;
 
+// 10^0 ... 10^31 as extended constants, each the extended value nearest
+// the power (exact up to 10^27: 5^27 < 2^64). Each is a literal, which the
+// compiler rounds once; repeated multiplication would round at every step
+// and change the last bit of results. The number rules scale by them, and
+// kelvaro-cli divides a logger's short decimals by the exact ones.
+inline constexpr Extended kPowersOfTen[32] = {
+    1e0_x,  1e1_x,  1e2_x,  1e3_x,  1e4_x,  1e5_x,  1e6_x,  1e7_x,  1e8_x,  1e9_x,  1e10_x,
+    1e11_x, 1e12_x, 1e13_x, 1e14_x, 1e15_x, 1e16_x, 1e17_x, 1e18_x, 1e19_x, 1e20_x, 1e21_x,
+    1e22_x, 1e23_x, 1e24_x, 1e25_x, 1e26_x, 1e27_x, 1e28_x, 1e29_x, 1e30_x, 1e31_x,
+};
+
 // The one writer setting of the window: every result is written with
 // precision 5 and 2 decimals. A result of 1000 or more therefore shows one
 // significant decimal and a 0 (1097.35 -> "1097.30").

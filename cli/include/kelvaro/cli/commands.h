@@ -8,9 +8,11 @@
 // inverse for r2t) for the sensor's curve, rounded half away from zero to
 // `--digits` decimals (2); `--window` writes the window's own texts instead,
 // formed by the same core routines and written with NumberToFixedText at
-// precision 5 and 2 decimals. Numbers are read with TextToNumber under the
-// current decimal separator (the locale's, or `--sep`), and a text it
-// rejects is reported, never converted as the window's fallback 0.
+// precision 5 and 2 decimals. Numbers in data and in options are read by one
+// strict rule (numbers.h: sign, digits with the decimal separator in use,
+// the locale's or `--sep`, and an exponent), stricter than the window's
+// TextToNumber; a text it rejects is reported, never converted as the
+// window's fallback 0.
 //
 // RunCli takes its streams and the locale's separators as arguments, so the
 // whole program runs inside a test; main only supplies the real ones.
@@ -68,7 +70,10 @@ TSeparators SystemSeparators();
 // Runs the program with the arguments that follow its name. Results go to
 // out, reports and help for errors to err, help to out. Values are read
 // from in when the command has none on its line. Returns the exit status.
-// Keeps no state between runs.
+// Throws nothing: any other failure (memory running out, in a worker thread
+// too, an error of the option parser, a sink or stream that throws) ends
+// the run with one line on err and kExitBadInput. Keeps no state between
+// runs.
 int RunCli(const std::vector<std::string> &args, std::istream &in, TSink &out, std::ostream &err,
            TSeparators system);
 

@@ -96,7 +96,10 @@ struct TDecimalBounds {
 TDecimalBounds DecimalBounds(std::string_view text, char separator, int kept);
 
 // value rounded half away from zero to a multiple of 10^-decimals, as that
-// multiple's integer: Rounded(0.125, 2) == 13, Rounded(-0.125, 2) == -13.
+// multiple's integer, exactly: RoundedScaled(0.125, 2) == 13,
+// RoundedScaled(-0.125, 2) == -13. (WriteRounded, textout.h, rounds an
+// extended value and takes one within its tolerance of a halfway point as
+// halfway; nothing here needs a tolerance.)
 TBigInt RoundedScaled(const TRational &value, int decimals);
 
 // Writes n · 10^-decimals with exactly `decimals` digits after the

@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-namespace kelvaro {
+namespace kelvaro::cli {
 
 // True when the extended arithmetic rounds as ReadShortDecimal needs: to
 // nearest at the full 64-bit significand (the program's own setting).
@@ -22,4 +22,4 @@ bool ShortDecimalsReadable() noexcept;
 //   ReadShortDecimal("1e3", '.', v) -> false
 bool ReadShortDecimal(std::string_view text, char separator, Extended &value) noexcept;
 
-} // namespace kelvaro
+} // namespace kelvaro::cli

@@ -57,7 +57,8 @@ private:
 
 // The output buffer. Text is appended in place and handed to the sink when
 // a block is full, at Flush and on destruction. After a failed write the
-// rest is dropped and Failed() stays true.
+// rest is dropped and Failed() stays true. A sink's exception passes
+// through Reserve, Append and Flush; on destruction it is dropped.
 class TOutBuffer {
 public:
     static constexpr std::size_t kBlockSize = std::size_t{1} << 18;
@@ -125,17 +126,10 @@ inline constexpr std::size_t kMaxNumberText = 64;
 //   WriteRounded(0.125_x, 2, ',', out) -> "0,13";  WriteRounded(-0.004_x, 2, '.') -> "0.00"
 std::size_t WriteRounded(Extended value, int decimals, char separator, char *out);
 
-// WriteRounded's whole number: value times 10^decimals rounded half away
-// from zero with its tolerance, or false where that reaches 2^52 (or for
-// NaN). WriteScaled(n, decimals, ...) then writes WriteRounded's text.
-bool RoundedScaled(Extended value, int decimals, std::int64_t &n) noexcept;
-
 // Writes the integer n scaled by 10^-decimals (decimals 0 to 18) with
 // exactly `decimals` digits after the separator.
 //   WriteScaled(-199999, 3, '.', out) -> "-199.999";  WriteScaled(5, 2, '.') -> "0.05"
 std::size_t WriteScaled(std::int64_t n, int decimals, char separator, char *out);
-
-struct TSettings;
 
 // A result as text: as the window writes it (NumberToFixedText at
 // precision 5 and 2 decimals), or the exact result rounded half away from
@@ -144,8 +138,6 @@ class TResultText {
 public:
     TResultText(int digits, NumberFormatSettings format)
         : digits_(digits), scale_(static_cast<Extended>(PowerOfTen(digits))), format_(format) {}
-    // With the settings' digits and number format.
-    explicit TResultText(const TSettings &settings);
 
     // The window's text of value; the last one is kept, since a fine table
     // repeats each result over many rows.
@@ -168,12 +160,6 @@ public:
         }
         text_ = ScaledText(exact(), digits_, format_.decimalSeparator);
         return text_;
-    }
-
-    // value rounded as it stands, for a result whose exact value the
-    // program cannot form (a tolerance at a computed temperature).
-    std::string_view Approximate(Extended value) {
-        return {buffer_, WriteRounded(value, digits_, format_.decimalSeparator, buffer_)};
     }
 
     int Digits() const noexcept { return digits_; }
@@ -203,7 +189,6 @@ private:
     std::string text_;
     double windowValue_ = 0.0;
     bool windowKnown_ = false;
-    char buffer_[kMaxNumberText];
     // The last decided result and its text (none while the length is 0),
     // and the magnitude that Decided tries first, as an integer and as an
     // extended value.
@@ -213,6 +198,14 @@ private:
     std::size_t decidedLength_ = 0;
     char decided_[kMaxNumberText];
 };
+
+// Width of a column of results with `digits` decimals up to |largest| (a
+// sign where signedValues), or of the window's texts, which fit in 10
+// characters (a sign, five digits or "1.2346E05", the separator, two
+// decimals); at least the header's.
+//   ResultWidth("R_ohm", 2, false, 390.5, false) == 6
+int ResultWidth(std::string_view header, int digits, bool window, Extended largest,
+                bool signedValues);
 
 // Lays rows out either as CSV (fields joined by the field separator) or as
 // aligned text (each field padded to its column's width, columns two blanks

@@ -16,7 +16,6 @@
 // and nothing after the last.
 #pragma once
 
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,13 +99,16 @@ std::optional<TReport> Decode(std::string_view data);
 // first to path and the others as PageFileName names them. Each file is
 // written under a temporary name beside its place and takes its name only
 // when the whole report has been written, so that a failed report leaves
-// any file of that name as it was. False, after one line on err, when that
-// failed. Pages left from an earlier, longer report of the same name stay;
-// each page names the count of its own report ("page 2 of 3").
-bool WriteReport(const TReport &report, const std::string &path, std::ostream &err);
+// any file of that name as it was. Returns nullopt when the report was
+// written, else why not: one line without its end, the file's name first,
+// for the caller to report in its own way ("r.pdf: no report written: the
+// report program failed"). Pages left from an earlier, longer report of the
+// same name stay; each page names the count of its own report ("page 2 of
+// 3").
+std::optional<std::string> WriteReport(const TReport &report, const std::string &path);
 // The same with the report program named: the tests run stand-ins for it.
-bool WriteReport(const TReport &report, const std::string &path, const std::string &program,
-                 std::ostream &err);
+std::optional<std::string> WriteReport(const TReport &report, const std::string &path,
+                                       const std::string &program);
 
 // The file of page `page` (from 1) of an SVG or PNG report written to path:
 // page 1 is path itself, the others have "-<page>" before the extension.
