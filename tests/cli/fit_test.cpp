@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -297,6 +298,68 @@ double ToleranceOf(const char *cls, double t) {
     return 0;
 }
 
+// "%.4f" of t: the temperatures of the random sensors' points.
+std::string Fixed4(double t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", t);
+    return text;
+}
+
+// The exact deviation (measured − nominal) of resistance r at t from the
+// nominal curve, to 1e-6 °C.
+double ExactDeviation(const TExactCurve &nominal, const TDecimal &r, double t) {
+    return std::stod((D(nominal.Temperature(r, 6)) - D(Fixed4(t))).Rounded(6));
+}
+
+// A sensor's exact deviation from the nominal curve on a grid of `steps`
+// over [lo, hi], 0 °C included where it lies inside.
+std::vector<std::pair<double, double>> CurveDeviation(const TExactCurve &sensor,
+                                                      const TExactCurve &nominal, double lo,
+                                                      double hi, int steps) {
+    std::vector<std::pair<double, double>> curve;
+    for (int i = 0; i <= steps; ++i) {
+        const double t = lo + (hi - lo) * i / steps;
+        curve.emplace_back(t, ExactDeviation(nominal, sensor.Resistance(D(Fixed4(t))), t));
+    }
+    if (lo < 0 && hi > 0) {
+        curve.emplace_back(0, ExactDeviation(nominal, sensor.Resistance(D("0")), 0));
+    }
+    return curve;
+}
+
+// The best class whose validity range for the element holds [lo, hi] and
+// whose worst margin (worst(class) <= 0: within its tolerance) is met, or
+// "none"; nullopt where a class's margin lies within `reach` of 0, too near
+// its edge for the test's grid to tell.
+template <typename Worst>
+std::optional<std::string> ExpectedClass(double lo, double hi, bool film, double reach,
+                                         Worst worst) {
+    struct Validity {
+        const char *name;
+        double wire[2];
+        double film[2];
+    };
+    const Validity classes[] = {{"C", {-196, 600}, {-50, 600}},
+                                {"B", {-196, 600}, {-50, 500}},
+                                {"A", {-100, 450}, {-30, 300}},
+                                {"AA", {-50, 250}, {0, 150}}};
+    std::string expected = "none";
+    for (const Validity &cls : classes) {
+        const double *range = film ? cls.film : cls.wire;
+        if (lo < range[0] || hi > range[1]) {
+            continue;
+        }
+        const double margin = worst(cls.name);
+        if (std::fabs(margin) <= reach) {
+            return std::nullopt;
+        }
+        if (margin <= 0) {
+            expected = cls.name;
+        }
+    }
+    return expected;
+}
+
 } // namespace
 
 TEST(Conformity, JudgesAgainstTheNominalCurveAndEveryPoint) {
@@ -428,9 +491,6 @@ TEST(Conformity, RandomSensorsAgreeWithAnExactJudgement) {
     };
     const std::pair<double, double> ranges[] = {{-50, 250}, {0, 150},    {-30, 300}, {-100, 450},
                                                 {-50, 500}, {-196, 600}, {0, 100}};
-    const char *names[] = {"AA", "A", "B", "C"};
-    const double wire[][2] = {{-50, 250}, {-100, 450}, {-196, 600}, {-196, 600}};
-    const double film[][2] = {{0, 150}, {-30, 300}, {-50, 500}, {-50, 600}};
     int judged = 0;
     for (int n = 0; n < 40; ++n) {
         const int nominal = n % 3 == 0 ? 100 : n % 3 == 1 ? 1000 : 500;
@@ -443,71 +503,47 @@ TEST(Conformity, RandomSensorsAgreeWithAnExactJudgement) {
         const std::string b = text;
         const TExactCurve sensor{D(r0), D(a), D(b)};
         const TExactCurve iec{D(std::to_string(nominal))};
-        const auto [lo, hi] = ranges[n % std::size(ranges)];
+        const double lo = ranges[n % std::size(ranges)].first;
+        const double hi = ranges[n % std::size(ranges)].second;
         const bool isFilm = n % 2 == 1;
         const bool outlier = n % 4 == 3;
-        const double outlierAt = lo + (hi - lo) * 0.37;
         const double outlierBy = outlier ? uniform(-0.8, 0.8) : 0.0;
 
-        // The exact deviation (measured − nominal) at t of resistance r.
-        const auto deviation = [&](const TDecimal &r, double t) {
-            char tt[32];
-            std::snprintf(tt, sizeof tt, "%.4f", t);
-            return std::stod((D(iec.Temperature(r, 6)) - D(tt)).Rounded(6));
-        };
         std::string points;
         std::vector<std::pair<double, double>> pointDeviation; // t, d
         const auto add = [&](double t, double by) {
-            char tt[32];
-            char reading[32];
-            std::snprintf(tt, sizeof tt, "%.4f", t);
-            std::snprintf(reading, sizeof reading, "%.6f", t + by);
-            const TDecimal r = sensor.Resistance(D(reading));
-            points += std::string(tt) + " " + r.Rounded(9) + "\n";
-            pointDeviation.emplace_back(t, deviation(D(r.Rounded(9)), t));
+            const std::string r = sensor.Resistance(D(Fixed4(t + by))).Rounded(9);
+            points += Fixed4(t) + " " + r + "\n";
+            pointDeviation.emplace_back(t, ExactDeviation(iec, D(r), t));
         };
         for (int i = 0; i <= 12; ++i) {
             add(lo + (hi - lo) * i / 12, 0);
         }
         if (outlier) {
-            add(outlierAt, outlierBy);
+            add(lo + (hi - lo) * 0.37, outlierBy);
         }
-        // The true curve's deviation on a grid (0 °C included where inside).
-        std::vector<std::pair<double, double>> curve;
-        for (int i = 0; i <= 30; ++i) {
-            const double t = lo + (hi - lo) * i / 30;
-            char tt[32];
-            std::snprintf(tt, sizeof tt, "%.4f", t);
-            curve.emplace_back(t, deviation(sensor.Resistance(D(tt)), t));
-        }
-        if (lo < 0 && hi > 0) {
-            curve.emplace_back(0, deviation(sensor.Resistance(D("0")), 0));
-        }
+        const auto curve = CurveDeviation(sensor, iec, lo, hi, 30);
         // The outlier pulls the fitted curve by at most a third of its
         // offset (13 points, 3 unknowns); the grid misses at most 2e-3 °C
-        // between its samples over these ranges.
+        // between its samples over these ranges. A point's own margin is
+        // exact to 1e-5 °C.
         const double pull = std::fabs(outlierBy) / 3 + 2e-3;
-        std::string expected = "none";
-        bool clear = true;
-        for (int c = 3; c >= 0; --c) {
-            const double *validity = isFilm ? film[c] : wire[c];
-            if (lo < validity[0] || hi > validity[1]) {
-                continue;
-            }
+        bool pointsClear = true;
+        const auto expected = ExpectedClass(lo, hi, isFilm, pull, [&](const char *cls) {
             double worstCurve = -1e9;
             for (const auto &[t, d] : curve) {
-                worstCurve = std::max(worstCurve, std::fabs(d) - ToleranceOf(names[c], t));
+                worstCurve = std::max(worstCurve, std::fabs(d) - ToleranceOf(cls, t));
             }
             double worstPoint = -1e9;
             for (const auto &[t, d] : pointDeviation) {
-                worstPoint = std::max(worstPoint, std::fabs(d) - ToleranceOf(names[c], t));
+                worstPoint = std::max(worstPoint, std::fabs(d) - ToleranceOf(cls, t));
             }
-            clear = clear && std::fabs(worstCurve) > pull && std::fabs(worstPoint) > 1e-5;
-            if (worstCurve <= 0 && worstPoint <= 0) {
-                expected = names[c];
-            }
-        }
-        if (!clear) {
+            pointsClear = pointsClear && std::fabs(worstPoint) > 1e-5;
+            // The curve's margin decides the reach; a point beyond its
+            // tolerance fails the class whatever the curve does.
+            return worstPoint > 0 ? std::max(worstPoint, pull + 1) : worstCurve;
+        });
+        if (!expected || !pointsClear) {
             continue;
         }
         ++judged;
@@ -516,7 +552,7 @@ TEST(Conformity, RandomSensorsAgreeWithAnExactJudgement) {
         const TResult result = Fit(points, {"--element", isFilm ? "film" : "wire"});
         ASSERT_EQ(result.status, kExitOk) << result.err;
         EXPECT_EQ(ClassMet(result.out), std::string("tolerance class met (") +
-                                            (isFilm ? "film" : "wire-wound") + "): " + expected)
+                                            (isFilm ? "film" : "wire-wound") + "): " + *expected)
             << result.out;
     }
     EXPECT_GE(judged, 25); // most cases are clear of the edges
@@ -782,9 +818,6 @@ TEST(Conformity, RandomSensorsWithUncertaintiesAgreeWithAGuardedJudgement) {
         return std::uniform_real_distribution<double>(lo, hi)(random);
     };
     const std::pair<double, double> ranges[] = {{0, 150}, {-50, 250}, {-30, 300}, {-100, 450}};
-    const char *names[] = {"AA", "A", "B", "C"};
-    const double wire[][2] = {{-50, 250}, {-100, 450}, {-196, 600}, {-196, 600}};
-    const double film[][2] = {{0, 150}, {-30, 300}, {-50, 500}, {-50, 600}};
     int judged = 0;
     for (int n = 0; n < 24; ++n) {
         char text[64];
@@ -793,25 +826,20 @@ TEST(Conformity, RandomSensorsWithUncertaintiesAgreeWithAGuardedJudgement) {
         std::snprintf(text, sizeof text, "%.6e", 3.9083e-3 + uniform(-2e-6, 2e-6));
         const TExactCurve sensor{D(r0), D(text)};
         const TExactCurve iec{};
-        const auto [lo, hi] = ranges[n % std::size(ranges)];
+        const double lo = ranges[n % std::size(ranges)].first;
+        const double hi = ranges[n % std::size(ranges)].second;
         const bool isFilm = n % 2 == 1;
         std::snprintf(text, sizeof text, "%.3f", uniform(0.005, 0.06));
         const std::string uT = text;
-        const auto deviation = [&](const TDecimal &r, double t) {
-            char tt[32];
-            std::snprintf(tt, sizeof tt, "%.4f", t);
-            return std::stod((D(iec.Temperature(r, 6)) - D(tt)).Rounded(6));
-        };
         std::string points;
         std::vector<TWeightedPoint> weighted;
         std::vector<std::pair<double, double>> pointDeviation;
         for (int i = 0; i <= 10; ++i) {
-            char tt[32];
-            std::snprintf(tt, sizeof tt, "%.4f", lo + (hi - lo) * i / 10);
-            const std::string r = sensor.Resistance(D(tt)).Rounded(9);
-            points += std::string(tt) + " " + r + " " + uT + " 0.0001\n";
-            weighted.push_back({std::stold(tt), std::stold(r), std::stold(uT), 0.0001L});
-            pointDeviation.emplace_back(std::stod(tt), deviation(D(r), std::stod(tt)));
+            const std::string t = Fixed4(lo + (hi - lo) * i / 10);
+            const std::string r = sensor.Resistance(D(t)).Rounded(9);
+            points += t + " " + r + " " + uT + " 0.0001\n";
+            weighted.push_back({std::stold(t), std::stold(r), std::stold(uT), 0.0001L});
+            pointDeviation.emplace_back(std::stod(t), ExactDeviation(iec, D(r), std::stod(t)));
         }
         const TResult result = Fit(points, {"--element", isFilm ? "film" : "wire"});
         ASSERT_EQ(result.status, kExitOk) << result.err;
@@ -826,41 +854,26 @@ TEST(Conformity, RandomSensorsWithUncertaintiesAgreeWithAGuardedJudgement) {
             const double u = std::stod(uT);
             return 2 * std::sqrt(u * u + (1e-4 / slope) * (1e-4 / slope));
         };
-        std::vector<std::pair<double, double>> curve;
-        for (int i = 0; i <= 30; ++i) {
-            const double t = lo + (hi - lo) * i / 30;
-            char tt[32];
-            std::snprintf(tt, sizeof tt, "%.4f", t);
-            curve.emplace_back(t, deviation(sensor.Resistance(D(tt)), t));
-        }
+        const auto curve = CurveDeviation(sensor, iec, lo, hi, 30);
         // Met: |d| + U within the tolerance everywhere; the best class met.
-        std::string expected = "none";
-        bool clear = true;
-        for (int c = 3; c >= 0; --c) {
-            const double *validity = isFilm ? film[c] : wire[c];
-            if (lo < validity[0] || hi > validity[1]) {
-                continue;
-            }
+        const auto expected = ExpectedClass(lo, hi, isFilm, 2e-3, [&](const char *cls) {
             double worst = -1e9;
             for (const auto &[t, d] : curve) {
-                worst = std::max(worst, std::fabs(d) + curveU(t) - ToleranceOf(names[c], t));
+                worst = std::max(worst, std::fabs(d) + curveU(t) - ToleranceOf(cls, t));
             }
             for (const auto &[t, d] : pointDeviation) {
-                worst = std::max(worst, std::fabs(d) + pointU(t) - ToleranceOf(names[c], t));
+                worst = std::max(worst, std::fabs(d) + pointU(t) - ToleranceOf(cls, t));
             }
-            clear = clear && std::fabs(worst) > 2e-3;
-            if (worst <= 0) {
-                expected = names[c];
-            }
-        }
-        if (!clear) {
+            return worst;
+        });
+        if (!expected) {
             continue;
         }
         ++judged;
         SCOPED_TRACE(r0 + " u_T " + uT + (isFilm ? " film" : " wire") + "\n" + points);
         const std::string met = ClassMet(result.out);
         const std::string prefix = std::string("tolerance class met (") +
-                                   (isFilm ? "film" : "wire-wound") + "): " + expected;
+                                   (isFilm ? "film" : "wire-wound") + "): " + *expected;
         EXPECT_EQ(met.substr(0, prefix.size()), prefix) << result.out;
         EXPECT_TRUE(met.size() == prefix.size() || met[prefix.size()] == ' ') << met;
     }
