@@ -42,11 +42,9 @@ TColumnConverter::TColumnConverter(std::vector<std::unique_ptr<TBlockConverter>>
     if (!threads) {
         return;
     }
-    // The workers share nothing but the slots and the queue. Under the
-    // software extended form (every processor but x86) e^x and ln x, which
-    // the window's SolveTemp takes (--window), are GNU MPFR's: its state is
-    // per thread in a thread-safe build, as Debian's (extended_differential
-    // checks mpfr_buildopt_tls_p).
+    // The workers share nothing but the slots and the queue: the
+    // arithmetic keeps no state, e^x and ln x of the software extended form
+    // (which the window's SolveTemp takes, --window) included.
     threads_.reserve(converters_.size());
     try {
         for (const auto &converter : converters_) {

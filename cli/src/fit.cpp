@@ -51,6 +51,11 @@ constexpr Extended kErrorFactor = 64.0_x;
 // accepts: its 15 significant digits then hold at least 10 right.
 constexpr Extended kLargestRelativeError = 1e-10_x;
 
+// Constants that templates use: clang before 16 calls a consteval literal
+// operator at run time inside a template's instance.
+constexpr Extended kOne = 1.0_x;
+constexpr Extended kGoldenRatio = 0.6180339887498948482_x;
+
 // C is fitted when its standard uncertainty is at most this share of IEC
 // 60751's |C|.
 constexpr Extended kCDetermined = 0.5_x;
@@ -145,7 +150,7 @@ std::vector<Extended> Weights(std::span<const TCalibrationPoint> points, const T
                               Sigma sigma) {
     std::vector<Extended> weights;
     for (const TCalibrationPoint &p : points) {
-        weights.push_back(1.0_x / sigma(p, Slope(curve, p.t)));
+        weights.push_back(kOne / sigma(p, Slope(curve, p.t)));
     }
     return weights;
 }
@@ -445,7 +450,7 @@ void JudgeClass(TClassVerdict &verdict, const std::vector<TPlace> &places) {
 
 // Golden-section refinement of the largest of f between a and b.
 template <typename F> Extended LargestNear(F f, Extended a, Extended b) {
-    const Extended ratio = 0.6180339887498948482_x;
+    const Extended ratio = kGoldenRatio;
     Extended x1 = b - ratio * (b - a);
     Extended x2 = a + ratio * (b - a);
     Extended f1 = f(x1);

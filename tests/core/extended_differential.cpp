@@ -12,8 +12,6 @@
 #include "extended_hex.h"
 #include "kelvaro/soft_extended.h"
 
-#include <mpfr.h>
-
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -209,15 +207,6 @@ template <typename T> T Opaque(T value) {
 } // namespace
 
 int main(int argc, char **argv) {
-    // The software form's e^x and ln x are MPFR's, and kelvaro-cli's worker
-    // threads call them at once (the window's SolveTemp under --column
-    // --window): MPFR keeps its state (exponent range, flags, constant
-    // caches) per thread only when it is built thread-safe, as Debian builds
-    // it on every architecture.
-    if (mpfr_buildopt_tls_p() == 0) {
-        std::printf("MPFR is not built thread-safe: its state is shared between threads\n");
-        return 1;
-    }
     const std::uint64_t cases = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 200000;
     const std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 20261215;
     Operands operands(seed);
