@@ -476,6 +476,9 @@ QChart *DeviationChart(const TReport &report, const QLocale &locale, QSizeF size
             lower->append(report.deviation[i].x, report.deviation[i].y - curveU[i]);
         }
         auto *band = new QAreaSeries(upper, lower);
+        // The area does not own its edges: they go with it.
+        upper->setParent(band);
+        lower->setParent(band);
         band->setName(report.coverage.empty() ? QStringLiteral("U")
                                               : QStringLiteral("U, ") + Text(report.coverage));
         band->setColor(QColor(0x1f, 0x3a, 0x93, 0x40));

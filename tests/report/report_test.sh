@@ -178,8 +178,10 @@ diagnostic)
     [[ -x $program ]] || { echo "SKIP: no $program"; exit 77; }
     need strace
     printf 'kelvaro-report 1\n' >"$work/data"
-    strace -f -qq -e trace=write -e signal=none -o "$work/trace" "$program" pdf <"$work/data" \
-        >/dev/full 2>"$work/err"
+    # LeakSanitizer cannot run under ptrace: a sanitized build leaves it off here.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        strace -f -qq -e trace=write -e signal=none -o "$work/trace" "$program" pdf \
+        <"$work/data" >/dev/full 2>"$work/err"
     status=$?
     [[ $status == 1 ]] || fail "exit status $status writing to a full disk"
     [[ $(<"$work/err") == "kelvaro-report: cannot write the report: No space left on device" ]] ||
