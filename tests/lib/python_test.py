@@ -20,6 +20,12 @@ def cli(*args, input=None):
     return run.returncode, run.stdout, run.stderr
 
 
+def Text(value):
+    """A value as kelvaro-cli reads it: the shortest text of its double
+    (numpy 2 writes a scalar's repr as "np.float64(...)")."""
+    return repr(float(value))
+
+
 def cli_column(*args):
     """The result column of a --csv conversion."""
     status, out, err = cli(*args)
@@ -53,16 +59,16 @@ class Conversions(unittest.TestCase):
                     self.assertEqual(
                         list(kelvaro.t2r_text(t, digits=digits, **kwargs)),
                         cli_column("t2r", "--csv", "--digits", digits, *options, "--",
-                                   *map(repr, t)))
+                                   *map(Text, t)))
                     self.assertEqual(
                         list(kelvaro.r2t_text(r, digits=digits, **kwargs)),
                         cli_column("r2t", "--csv", "--digits", digits, *options, "--",
-                                   *map(repr, r)))
+                                   *map(Text, r)))
                 # The values are those of the doubles given, the texts those of
                 # their decimals: the two differ by the input's rounding over
                 # the slope, below 2e-13 degrees.
                 exact = [float(x) for x in cli_column("r2t", "--csv", "--digits", 15, *options,
-                                                      "--", *map(repr, r))]
+                                                      "--", *map(Text, r))]
                 np.testing.assert_allclose(kelvaro.r2t(r, **kwargs), exact, rtol=0, atol=4e-13)
 
     def test_window_texts_are_kelvaro_clis(self):
