@@ -135,11 +135,13 @@ function DesktopFirstPaint() {
 
     let compressed = 0;
     const sizes = [];
+    const counted = new Set();
     for (const name of loaded) {
         const file = path.join(site, name.endsWith('/') ? name + 'index.html' : name);
-        if (!fs.existsSync(file)) {
+        if (!fs.existsSync(file) || counted.has(file)) {
             continue;
         }
+        counted.add(file);
         const size = zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
         compressed += size;
         sizes.push(`${name.slice(1)} ${(size / 1024).toFixed(1)}`);
