@@ -11,6 +11,7 @@ const files = [
     'index.html',
     'kelvaro.css',
     'kelvaro-window.js',
+    'kelvaro-window.wasm',
     'kelvaro.js',
     'photo.jpg',
     'manifest.webmanifest',

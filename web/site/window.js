@@ -42,8 +42,8 @@
         form.style.marginBottom = `${330 * (scale - 1)}px`;
     }
 
-    function start(module) {
-        model = new KelvaroWindowModel(module, kelvaroDecimalSeparator(navigator.language));
+    function start(module, decimalSeparator) {
+        model = new KelvaroWindowModel(module, decimalSeparator);
         for (const field of ['LabeledEditPTtyp', 'LabeledEditT', 'LabeledEditR']) {
             element(field).addEventListener('input', (event) => {
                 model.edit(field, event.target.value);
@@ -76,13 +76,23 @@
         // The tests read the sensor type, which the window does not show.
         window.kelvaroModel = model;
         document.documentElement.dataset.ready = String(performance.now());
+        // The service worker stores every file of the site as it installs:
+        // registered once the texts are painted, so that its start and its
+        // requests do not compete with the first visit's.
+        if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+            requestAnimationFrame(() =>
+                setTimeout(() => navigator.serviceWorker.register('sw.js').catch(() => {}))
+            );
+        }
     }
 
+    // The module compiles (off the page's thread) while the window is laid
+    // out and the language's number format is made (the first one costs
+    // the browser its locale data).
+    const loaded = KelvaroWindowModule();
     fitWidth();
     window.addEventListener('resize', fitWidth);
     element('LabeledEditPTtyp').focus();
-    KelvaroWindowModule().then(start);
-    if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-        navigator.serviceWorker.register('sw.js').catch(() => {});
-    }
+    const decimalSeparator = kelvaroDecimalSeparator(navigator.language);
+    loaded.then((module) => start(module, decimalSeparator));
 })();

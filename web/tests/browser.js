@@ -15,11 +15,13 @@ const kTypes = {
     '.css': 'text/css; charset=utf-8',
     '.jpg': 'image/jpeg',
     '.png': 'image/png',
+    '.wasm': 'application/wasm',
     '.webmanifest': 'application/manifest+json',
 };
 
-// Serves `root` on 127.0.0.1 at a free port; `requests` lists the paths asked.
-async function Serve(root) {
+// Serves `root` on `host` (a loopback address, 127.0.0.1 unless told) at a
+// free port; `requests` lists the paths asked.
+async function Serve(root, host = '127.0.0.1') {
     const requests = [];
     const server = http.createServer((request, response) => {
         const url = new URL(request.url, 'http://localhost');
@@ -34,10 +36,10 @@ async function Serve(root) {
         response.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-cache' });
         fs.createReadStream(file).pipe(response);
     });
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    await new Promise((resolve) => server.listen(0, host, resolve));
     const { port } = server.address();
     return {
-        url: `http://127.0.0.1:${port}/`,
+        url: `http://${host}:${port}/`,
         requests,
         close: () =>
             new Promise((resolve) => {
