@@ -16,6 +16,10 @@ const files = [
     'manifest.webmanifest',
     'kelvaro-32.png',
     'kelvaro-256.png',
+    'table.html',
+    'table.css',
+    'table.js',
+    'kelvaro-table.js',
 ];
 
 self.addEventListener('install', (event) => {
