@@ -6,13 +6,16 @@
 'use strict';
 
 class KelvaroTable {
-    constructor(module) {
+    // The page keeps at most `limit` bytes of a table (8 MiB: a whole
+    // range by 0.01 with the tolerance of a class, made in a few seconds).
+    constructor(module, limit = 8 << 20) {
         this.module = module;
+        this.limit = limit;
     }
 
     // Runs kelvaro-cli with these arguments (after the program's name):
     // its exit status, standard output and standard error; tooLarge when
-    // the output went beyond what the page keeps.
+    // the output went beyond the limit.
     run(args) {
         const module = this.module;
         const bytes = new TextEncoder().encode(args.map((arg) => arg + '\0').join(''));
@@ -20,7 +23,7 @@ class KelvaroTable {
             throw new RangeError('the arguments are too long');
         }
         module.HEAPU8.set(bytes, module._KelvaroTableBuffer());
-        const status = module._KelvaroTableRun(bytes.length);
+        const status = module._KelvaroTableRun(bytes.length, this.limit);
         const text = (pointer, size) =>
             new TextDecoder().decode(module.HEAPU8.subarray(pointer, pointer + size));
         return {
@@ -107,7 +110,7 @@ if (typeof document === 'object') {
             const error = element('TableError');
             let message = result.err;
             if (result.tooLarge) {
-                message = 'Die Tabelle ist zu groß für die Seite (mehr als 16 MiB); ' +
+                message = 'Die Tabelle ist zu groß für die Seite (mehr als 8 MiB); ' +
                     'ein größerer Schritt oder ein kleinerer Bereich macht sie kürzer, ' +
                     'kelvaro-cli schreibt sie ganz.';
             }

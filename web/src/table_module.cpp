@@ -29,15 +29,13 @@ std::optional<std::string> WriteReport(const TReport &, const std::string &) {
 namespace {
 
 constexpr std::size_t kBufferSize = 65536;
-// The most output kept: a page shows a table of some hundred thousand
-// rows, not kelvaro-cli's hundred million.
-constexpr std::size_t kOutputLimit = std::size_t{16} << 20;
 
-// The output in memory, refused beyond the limit.
+// The output in memory, refused beyond a limit: a page shows a table of
+// some hundred thousand rows, not kelvaro-cli's hundred million.
 class TLimitedSink final : public kelvaro::cli::TSink {
 public:
     bool Write(std::string_view data) override {
-        if (text.size() + data.size() > kOutputLimit) {
+        if (text.size() + data.size() > limit) {
             tooLarge = true;
             return false;
         }
@@ -46,6 +44,7 @@ public:
     }
 
     std::string text;
+    std::size_t limit = 0;
     bool tooLarge = false;
 };
 
@@ -70,8 +69,9 @@ EMSCRIPTEN_KEEPALIVE int KelvaroTableBufferSize() {
 }
 
 // Runs kelvaro-cli on the arguments in the first `length` bytes of the
-// buffer; returns its exit status.
-EMSCRIPTEN_KEEPALIVE int KelvaroTableRun(int length) {
+// buffer, keeping at most `limit` bytes of its output; returns its exit
+// status.
+EMSCRIPTEN_KEEPALIVE int KelvaroTableRun(int length, int limit) {
     std::vector<std::string> args;
     for (const char *p = buffer, *end = buffer + length; p < end;) {
         args.emplace_back(p);
@@ -79,6 +79,7 @@ EMSCRIPTEN_KEEPALIVE int KelvaroTableRun(int length) {
     }
     std::string().swap(run.out.text);
     run.out.tooLarge = false;
+    run.out.limit = static_cast<std::size_t>(limit);
     std::istringstream in;
     std::ostringstream err;
     const int status = kelvaro::cli::RunTableCli(args, in, run.out, err, {});
@@ -94,7 +95,7 @@ EMSCRIPTEN_KEEPALIVE int KelvaroTableOutSize() {
     return static_cast<int>(run.out.text.size());
 }
 
-// True when the output went beyond what the page keeps.
+// True when the output went beyond the limit.
 EMSCRIPTEN_KEEPALIVE int KelvaroTableTooLarge() {
     return run.out.tooLarge ? 1 : 0;
 }
