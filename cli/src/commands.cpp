@@ -1,5 +1,6 @@
-// RunCli: the command line of kelvaro-cli. Each command registers its
+// RunCommands: the command line of kelvaro-cli. Each command registers its
 // subcommand and its run in its own file; this only parses and dispatches.
+// RunCli (cli.cpp) runs it with every command.
 #include "kelvaro/cli/commands.h"
 
 #include "diagnostics.h"
@@ -114,7 +115,7 @@ void ReportUsage(std::ostream &err, std::string_view message) {
 }
 
 int Run(const std::vector<std::string> &args, std::istream &in, TSink &out, std::ostream &err,
-        TSeparators system) {
+        TSeparators system, std::initializer_list<TAddCommand> adds) {
     CLI::App app("Platinum resistance thermometer tables, conversions and curve fits "
                  "(IEC 60751)",
                  std::string(kProgram));
@@ -123,9 +124,9 @@ int Run(const std::vector<std::string> &args, std::istream &in, TSink &out, std:
     app.set_version_flag("--version", std::string(kProgram) + " " + std::string(kVersion));
 
     std::vector<TCommand> commands;
-    AddConvertCommands(app, commands);
-    AddTableCommand(app, commands);
-    AddFitCommand(app, commands);
+    for (const TAddCommand add : adds) {
+        add(app, commands);
+    }
     for (const TCommand &command : commands) {
         if (command.app->get_footer().empty()) {
             command.app->footer(std::string(kFooter));
@@ -188,10 +189,10 @@ int Run(const std::vector<std::string> &args, std::istream &in, TSink &out, std:
 
 } // namespace
 
-int RunCli(const std::vector<std::string> &args, std::istream &in, TSink &out, std::ostream &err,
-           TSeparators system) {
+int RunCommands(const std::vector<std::string> &args, std::istream &in, TSink &out,
+                std::ostream &err, TSeparators system, std::initializer_list<TAddCommand> adds) {
     try {
-        return Run(args, in, out, err, system);
+        return Run(args, in, out, err, system, adds);
     } catch (...) {
         return ReportFailure(err);
     }

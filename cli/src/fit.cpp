@@ -1,5 +1,6 @@
 #include "kelvaro/cli/fit.h"
 
+#include "float_to_chars.h"
 #include "statistics.h"
 
 #include "kelvaro/curve.h"
@@ -66,7 +67,7 @@ TCommandError NoFit(const std::string &reason) {
 
 std::string Shortest(Extended value) {
     char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(value));
+    const auto result = FloatToChars(text, text + sizeof text, static_cast<double>(value));
     return {text, result.ptr};
 }
 

@@ -1,5 +1,6 @@
 // fit: a sensor's R0, A, B and C from its calibration points, how well the
 // curve meets them, and how far it lies from the IEC 60751 curve.
+#include "float_to_chars.h"
 #include "options.h"
 #include "report_request.h"
 #include "subcommands.h"
@@ -121,8 +122,8 @@ bool ReadPoints(TLineReader &lines, const TSettings &settings, Extended uTempera
 
 std::string Exponent(Extended value, char separator) {
     char text[kMaxNumberText];
-    const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(value),
-                                      std::chars_format::scientific, kCoefficientDigits - 1);
+    const auto result = FloatToChars(text, text + sizeof text, static_cast<double>(value),
+                                     std::chars_format::scientific, kCoefficientDigits - 1);
     std::string shown(text, result.ptr);
     for (char &c : shown) {
         c = c == '.' ? separator : c;
@@ -149,8 +150,8 @@ std::string R0Text(Extended r0, char separator) {
 // An uncertainty to two significant digits: "1.2e-05".
 std::string Uncertainty(Extended value, char separator) {
     char text[kMaxNumberText];
-    const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(value),
-                                      std::chars_format::scientific, 1);
+    const auto result = FloatToChars(text, text + sizeof text, static_cast<double>(value),
+                                     std::chars_format::scientific, 1);
     std::string shown(text, result.ptr);
     std::replace(shown.begin(), shown.end(), '.', separator);
     return shown;

@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include <functional>
+#include <initializer_list>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -35,5 +36,10 @@ struct TCommand {
 void AddConvertCommands(CLI::App &app, std::vector<TCommand> &commands);
 void AddTableCommand(CLI::App &app, std::vector<TCommand> &commands);
 void AddFitCommand(CLI::App &app, std::vector<TCommand> &commands);
+
+// RunCli with the commands that these add, in this order (commands.cpp).
+using TAddCommand = void (*)(CLI::App &app, std::vector<TCommand> &commands);
+int RunCommands(const std::vector<std::string> &args, std::istream &in, TSink &out,
+                std::ostream &err, TSeparators system, std::initializer_list<TAddCommand> adds);
 
 } // namespace kelvaro::cli

@@ -434,4 +434,9 @@ void AddTableCommand(CLI::App &app, std::vector<TCommand> &commands) {
     commands.push_back({table, [options](const TIo &io) { return WriteTable(*options, io); }});
 }
 
+int RunTableCli(const std::vector<std::string> &args, std::istream &in, TSink &out,
+                std::ostream &err, TSeparators system) {
+    return RunCommands(args, in, out, err, system, {AddTableCommand});
+}
+
 } // namespace kelvaro::cli

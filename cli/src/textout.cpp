@@ -1,5 +1,7 @@
 #include "kelvaro/cli/textout.h"
 
+#include "float_to_chars.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -65,10 +67,10 @@ std::size_t WriteBinaryValue(Extended value, int decimals, char separator, char 
     char text[kMaxNumberText];
     std::to_chars_result result{};
     if (IsFinite(value) && Abs(value) < 1e40_x) {
-        result = std::to_chars(text, text + sizeof text, ToLongDouble(value),
-                               std::chars_format::fixed, decimals);
+        result = FloatToChars(text, text + sizeof text, ToLongDouble(value),
+                              std::chars_format::fixed, decimals);
     } else {
-        result = std::to_chars(text, text + sizeof text, ToLongDouble(value));
+        result = FloatToChars(text, text + sizeof text, ToLongDouble(value));
     }
     const std::size_t length = static_cast<std::size_t>(result.ptr - text);
     std::size_t from = 0;

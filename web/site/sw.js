@@ -17,6 +17,11 @@ const files = [
     'manifest.webmanifest',
     'kelvaro-32.png',
     'kelvaro-256.png',
+    'table.html',
+    'table.css',
+    'table.js',
+    'kelvaro-table.js',
+    'kelvaro-table.wasm',
 ];
 
 self.addEventListener('install', (event) => {

@@ -279,6 +279,10 @@ test('the page asks only its own folder, and works offline after the first visit
         await page.goto(server.url + 'index.html');
         await page.waitForSelector('html[data-ready]');
         assert.equal((await State(page)).LabeledEditRout, '1000.00');
+        // The table view too, stored at the first visit without being opened.
+        await page.goto(server.url + 'table.html');
+        await page.waitForSelector('html[data-ready]');
+        assert.notEqual(await page.locator('#TableRows').textContent(), '');
         assert.deepEqual(outside, []);
         await context.setOffline(false);
         await page.goto('file://' + path.join(site, 'index.html'));

@@ -77,4 +77,9 @@ TSeparators SystemSeparators();
 int RunCli(const std::vector<std::string> &args, std::istream &in, TSink &out, std::ostream &err,
            TSeparators system);
 
+// RunCli with the table command alone, and its help: the browser's table
+// (web/) runs it, where the rest of the program is not built.
+int RunTableCli(const std::vector<std::string> &args, std::istream &in, TSink &out,
+                std::ostream &err, TSeparators system);
+
 } // namespace kelvaro::cli
