@@ -10,12 +10,14 @@
 #include "kelvaro/cli/fit.h"
 #include "kelvaro/cli/runs.h"
 #include "kelvaro/extended.h"
+#include "kelvaro/sensor.h"
 #include "kelvaro/version.h"
 
 #include <algorithm>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -35,6 +37,18 @@ struct kelvaro_sensor {
     TUnit unit = TUnit::Celsius;
     bool window = false;
     TWindow resistances{};
+    // The resistances given (leads included) that lie so far inside the
+    // accepted ones that r2t's comparison near a limit cannot refuse them:
+    // a double comparison decides them (NaN bounds: none is).
+    TWindow inside{std::numeric_limits<double>::quiet_NaN(),
+                   std::numeric_limits<double>::quiet_NaN()};
+    // A window's sensor in °C (no leads): r2t of such a resistance is the
+    // window's routine on the double itself, at R0 as a double; for a
+    // nominal Pt100, Pt500 or Pt1000 (windowNominal, else 0) that routine
+    // is the core's OhmToTemp, as WindowTemperature decides for such an R0.
+    bool windowCelsius = false;
+    double windowR0 = 0.0;
+    std::int32_t windowNominal = 0;
 };
 
 struct kelvaro_fit {
@@ -176,16 +190,40 @@ bool AcceptedByConverter(const kelvaro_sensor &sensor, bool toOhm, double value)
     }
 }
 
-bool OhmToTempValue(const kelvaro_sensor &sensor, double value, Extended &t) noexcept {
-    const Extended r = static_cast<Extended>(value) - sensor.lead;
+// Whether r2t accepts the value: what kelvaro-cli's converter decides.
+bool AcceptedResistance(const kelvaro_sensor &sensor, double value, Extended r) noexcept {
+    if (value > sensor.inside.lowest && value < sensor.inside.highest) {
+        return true;
+    }
     // The limits are doubles and r is rounded too: within far more than
     // their rounding errors of a limit the converter decides.
     const auto lowest = static_cast<Extended>(sensor.resistances.lowest);
     const auto highest = static_cast<Extended>(sensor.resistances.highest);
     const Extended margin = (Abs(static_cast<Extended>(value)) + sensor.lead + highest) * 0x1p-48_x;
-    if (!(r > lowest + margin && r < highest - margin) &&
-        (!(r > lowest - margin && r < highest + margin) ||
-         !AcceptedByConverter(sensor, false, value))) {
+    return (r > lowest + margin && r < highest - margin) ||
+           (r > lowest - margin && r < highest + margin &&
+            AcceptedByConverter(sensor, false, value));
+}
+
+// The bounds of sensor.inside: the accepted resistances (leads added) less
+// s at each end, where s is 8 times the most that the margin of
+// AcceptedResistance reaches for a value between them, far more than the
+// rounding errors of these sums and of the comparison in doubles.
+TWindow InsideResistances(const kelvaro_sensor &sensor) noexcept {
+    const auto lowest = static_cast<Extended>(sensor.resistances.lowest);
+    const auto highest = static_cast<Extended>(sensor.resistances.highest);
+    const Extended s = (Abs(lowest) + Abs(highest) + Abs(sensor.lead)) * 0x1p-44_x;
+    const TWindow inside{static_cast<double>(lowest + sensor.lead + s),
+                         static_cast<double>(highest + sensor.lead - s)};
+    if (!(inside.lowest < inside.highest)) {
+        return {kNaN, kNaN};
+    }
+    return inside;
+}
+
+bool OhmToTempValue(const kelvaro_sensor &sensor, double value, Extended &t) noexcept {
+    const Extended r = static_cast<Extended>(value) - sensor.lead;
+    if (!AcceptedResistance(sensor, value, r)) {
         return false;
     }
     const Extended celsius =
@@ -365,6 +403,15 @@ kelvaro_status kelvaro_sensor_new(double r0, kelvaro_curve curve, const double *
         made->unit = settled.Unit();
         made->window = settled.Window();
         made->resistances = ResistanceWindow(made->curve);
+        made->inside = InsideResistances(*made);
+        made->windowCelsius = made->window && made->unit == TUnit::Celsius && made->lead == 0.0_x;
+        made->windowR0 = static_cast<double>(made->curve.r0);
+        // The R0s of IsValidPtTyp, whole and so taken by WindowTemperature
+        // to OhmToTemp.
+        const double r0Value = made->windowR0;
+        if (r0Value == 100.0 || r0Value == 500.0 || r0Value == 1000.0) {
+            made->windowNominal = static_cast<std::int32_t>(r0Value);
+        }
         *sensor = made.release();
         return KELVARO_OK;
     });
@@ -398,6 +445,20 @@ kelvaro_status kelvaro_t2r(const kelvaro_sensor *sensor, double t, double *r,
 
 kelvaro_status kelvaro_r2t(const kelvaro_sensor *sensor, double r, double *t,
                            kelvaro_message *message) {
+    // A window's sensor in °C, r well inside: OhmToTempValue's result
+    // without its detours through the extended format, which give r and
+    // the window's double back unchanged (r less leads of 0 is r).
+    if (sensor != nullptr && sensor->windowCelsius && r > sensor->inside.lowest &&
+        r < sensor->inside.highest) {
+        const TFpuScope fpu;
+        const double celsius = sensor->windowNominal != 0 ? OhmToTemp(sensor->windowNominal, r)
+                                                          : WindowTemperature(r, sensor->windowR0);
+        if (t != nullptr) {
+            *t = celsius;
+        }
+        Say(message, "");
+        return KELVARO_OK;
+    }
     return ConvertInto(sensor, false, r, t, message, ToDouble);
 }
 

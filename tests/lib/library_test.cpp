@@ -12,6 +12,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -224,6 +225,48 @@ TEST(LibraryValues, TakeTheWindowsLimitsAsKelvaroCliDoes) {
                 const TRun run = RunProgram({"r2t", "--r0", Shortest(r0), "--", Shortest(r)});
                 EXPECT_EQ(status == KELVARO_OK, run.status == 0) << run.err;
                 EXPECT_EQ(std::isnan(t), run.status != 0);
+            }
+        }
+    }
+}
+
+// r2t of a window's sensor in °C takes a resistance well inside the range
+// straight to the window's routine; everywhere, near the limits too, that
+// gives what the extended result rounded to double gives, and the window's
+// temperature itself.
+TEST(LibraryValues, GiveTheWindowsTemperatureTheLongWayAndTheShortWayAlike) {
+    for (const double r0 : {100.0, 500.0, 1000.0, 100.5, 200.0}) {
+        const TSensorCase c{"window",       r0, KELVARO_IEC60751, {}, 0, KELVARO_CELSIUS,
+                            KELVARO_WINDOW, {}};
+        const TSensorPtr sensor = MakeSensor(c);
+        std::vector<double> values;
+        for (int i = 0; i <= 4000; ++i) {
+            values.push_back(r0 * (0.17 + 3.76 * i / 4000.0));
+        }
+        for (const double limit : {r0 * 0.185, r0 * 3.905}) {
+            for (const double scale : {1.0, 1 + 0x1p-46, 1 - 0x1p-46, 1 + 0x1p-43, 1 - 0x1p-43}) {
+                double r = limit * scale;
+                for (int k = 0; k < 200; ++k) {
+                    values.push_back(r);
+                    values.push_back(limit * scale - (r - limit * scale));
+                    r = std::nextafter(r, 1e9);
+                }
+            }
+        }
+        for (const double r : values) {
+            SCOPED_TRACE(Shortest(r0) + ": " + Shortest(r));
+            double t = 0;
+            kelvaro_extended bits{};
+            kelvaro_message shortWay;
+            kelvaro_message longWay;
+            const kelvaro_status status = kelvaro_r2t(sensor.get(), r, &t, &shortWay);
+            ASSERT_EQ(kelvaro_r2t_extended(sensor.get(), r, &bits, &longWay), status);
+            EXPECT_STREQ(shortWay.text, longWay.text);
+            const double expected =
+                static_cast<double>(ExtendedFromBits(bits.significand, bits.sign_exponent));
+            EXPECT_EQ(std::memcmp(&t, &expected, sizeof t), 0) << t << " " << expected;
+            if (status == KELVARO_OK) {
+                EXPECT_EQ(t, WindowTemperature(r, r0));
             }
         }
     }
