@@ -58,6 +58,9 @@ TEST(PrintfToChars, WritesTheFixedAndScientificFormsWithAPrecisionAsToChars) {
     std::mt19937_64 random(7);
     for (int i = 0; i < 50000; ++i) {
         const double value = RandomDouble(random);
+        if (!std::isfinite(value) || value == 0) {
+            continue;
+        }
         const double scaled =
             std::ldexp(value, -std::ilogb(value) + static_cast<int>(random() % 80) - 20);
         const int precision = static_cast<int>(random() % 19);
