@@ -190,9 +190,15 @@ bool AcceptedByConverter(const kelvaro_sensor &sensor, bool toOhm, double value)
     }
 }
 
+// Whether the resistance given lies in sensor.inside, which r2t accepts
+// without the comparison near a limit.
+bool WellInside(const kelvaro_sensor &sensor, double value) noexcept {
+    return value > sensor.inside.lowest && value < sensor.inside.highest;
+}
+
 // Whether r2t accepts the value: what kelvaro-cli's converter decides.
 bool AcceptedResistance(const kelvaro_sensor &sensor, double value, Extended r) noexcept {
-    if (value > sensor.inside.lowest && value < sensor.inside.highest) {
+    if (WellInside(sensor, value)) {
         return true;
     }
     // The limits are doubles and r is rounded too: within far more than
@@ -406,10 +412,10 @@ kelvaro_status kelvaro_sensor_new(double r0, kelvaro_curve curve, const double *
         made->inside = InsideResistances(*made);
         made->windowCelsius = made->window && made->unit == TUnit::Celsius && made->lead == 0.0_x;
         made->windowR0 = static_cast<double>(made->curve.r0);
-        // The R0s of IsValidPtTyp, whole and so taken by WindowTemperature
-        // to OhmToTemp.
+        // A whole R0 that IsValidPtTyp takes, as WindowTemperature decides
+        // for OhmToTemp (a settled R0 fits an int32_t).
         const double r0Value = made->windowR0;
-        if (r0Value == 100.0 || r0Value == 500.0 || r0Value == 1000.0) {
+        if (r0Value == std::floor(r0Value) && IsValidPtTyp(static_cast<std::int32_t>(r0Value))) {
             made->windowNominal = static_cast<std::int32_t>(r0Value);
         }
         *sensor = made.release();
@@ -448,8 +454,7 @@ kelvaro_status kelvaro_r2t(const kelvaro_sensor *sensor, double r, double *t,
     // A window's sensor in °C, r well inside: OhmToTempValue's result
     // without its detours through the extended format, which give r and
     // the window's double back unchanged (r less leads of 0 is r).
-    if (sensor != nullptr && sensor->windowCelsius && r > sensor->inside.lowest &&
-        r < sensor->inside.highest) {
+    if (sensor != nullptr && sensor->windowCelsius && WellInside(*sensor, r)) {
         const TFpuScope fpu;
         const double celsius = sensor->windowNominal != 0 ? OhmToTemp(sensor->windowNominal, r)
                                                           : WindowTemperature(r, sensor->windowR0);
