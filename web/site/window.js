@@ -75,15 +75,20 @@
         type.select();
         // The tests read the sensor type, which the window does not show.
         window.kelvaroModel = model;
-        document.documentElement.dataset.ready = String(performance.now());
-        // The service worker stores every file of the site as it installs:
-        // registered once the texts are painted, so that its start and its
-        // requests do not compete with the first visit's.
-        if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-            requestAnimationFrame(() =>
-                setTimeout(() => navigator.serviceWorker.register('sw.js').catch(() => {}))
-            );
-        }
+        const root = document.documentElement;
+        root.dataset.ready = String(performance.now());
+        // Once the frame that shows the texts is painted (the benchmark reads
+        // the time), the service worker is registered: it stores every file
+        // of the site as it installs, so that its start and its requests do
+        // not compete with the first visit's.
+        requestAnimationFrame(() =>
+            setTimeout(() => {
+                root.dataset.painted = String(performance.now());
+                if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+                    navigator.serviceWorker.register('sw.js').catch(() => {});
+                }
+            })
+        );
     }
 
     // The module compiles (off the page's thread) while the window is laid

@@ -1,11 +1,14 @@
 // The page's speed and size in headless Chromium, printed (not judged):
-// - navigation to the window's first texts (the model activated and shown),
+// - navigation to the window's first texts on the screen (the model
+//   activated, its texts in the page and the frame showing them painted),
 //   the first visit and later ones, with the first contentful paint;
 // - the desktop program's first painted window beside it (bench/startup_timer
 //   of the release build, when it is there);
 // - one keystroke's work: the model's edit and the texts put into the page,
 //   for a temperature (the polynomial) and a resistance (e^x and ln x);
-// - everything the page loads, compressed (gzip -9), photo included.
+// - everything the page loads, compressed (gzip -9), photo included; and
+//   with what the service worker stores beside it for offline use (the
+//   table view).
 //
 // A visit as a user makes it: the browser already runs and has settled (it
 // showed a page of another site, and its own start, such as the renderers
@@ -35,13 +38,15 @@ function Median(values) {
     return sorted[Math.floor(sorted.length / 2)];
 }
 
-// Navigates to the page; its time to the first texts and to the first
-// contentful paint, from the navigation's start.
+// Navigates to the page; its time to the first texts in the page, to the
+// frame that shows them and to the first contentful paint, from the
+// navigation's start.
 async function Visit(page, url) {
     await page.goto(url);
-    await page.waitForSelector('html[data-ready]');
+    await page.waitForSelector('html[data-painted]');
     return page.evaluate(() => ({
         ready: Number(document.documentElement.dataset.ready),
+        painted: Number(document.documentElement.dataset.painted),
         paint: (performance.getEntriesByName('first-contentful-paint')[0] || { startTime: NaN })
             .startTime,
     }));
@@ -88,6 +93,7 @@ function DesktopFirstPaint() {
     const first = [];
     const later = [];
     let loaded = [];
+    let stored = [];
     let temperature;
     let resistance;
     for (let run = 0; run < kRuns; ++run) {
@@ -97,9 +103,16 @@ function DesktopFirstPaint() {
         await page.goto(elsewhere.url);
         await page.waitForTimeout(kSettleMs);
         first.push(await Visit(page, server.url + 'index.html'));
-        loaded = [...new Set(server.requests)];
+        // The page's own requests (the service worker's start sends its own).
+        loaded = await page.evaluate(() =>
+            performance
+                .getEntriesByType('navigation')
+                .concat(performance.getEntriesByType('resource'))
+                .map((entry) => new URL(entry.name).pathname)
+        );
         // The service worker has stored the site.
         await page.evaluate(() => navigator.serviceWorker.ready);
+        stored = [...new Set(server.requests)];
         for (let i = 0; i < kLaterVisits; ++i) {
             await page.goto(elsewhere.url);
             later.push(await Visit(page, server.url + 'index.html'));
@@ -133,26 +146,31 @@ function DesktopFirstPaint() {
     await elsewhere.close();
     fs.rmSync(elsewhereRoot, { recursive: true, force: true });
 
-    let compressed = 0;
-    const sizes = [];
-    const counted = new Set();
-    for (const name of loaded) {
-        const file = path.join(site, name.endsWith('/') ? name + 'index.html' : name);
-        if (!fs.existsSync(file) || counted.has(file)) {
-            continue;
+    // The files' size, each compressed, and a list of them.
+    const Compressed = (names) => {
+        let total = 0;
+        const sizes = [];
+        const counted = new Set();
+        for (const name of names) {
+            const file = path.join(site, name.endsWith('/') ? name + 'index.html' : name);
+            if (!fs.existsSync(file) || counted.has(file)) {
+                continue;
+            }
+            counted.add(file);
+            const size = zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
+            total += size;
+            sizes.push(`${name.slice(1)} ${(size / 1024).toFixed(1)}`);
         }
-        counted.add(file);
-        const size = zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
-        compressed += size;
-        sizes.push(`${name.slice(1)} ${(size / 1024).toFixed(1)}`);
-    }
+        return `${(total / 1024).toFixed(1)} KiB: ${sizes.join(', ')}`;
+    };
 
     const ms = (x) => `${x.toFixed(1)} ms`;
-    const all = (visits) => visits.map((v) => v.ready.toFixed(0)).join(' ');
+    const all = (visits) => visits.map((v) => v.painted.toFixed(0)).join(' ');
+    const median = (visits, key) => ms(Median(visits.map((v) => v[key])));
     const summary = (visits) =>
-        `median ${ms(Median(visits.map((v) => v.ready)))} ` +
-        `(first contentful paint ${ms(Median(visits.map((v) => v.paint)))}; each: ${all(visits)})`;
-    console.log(`navigation to the first texts (budget 300 ms), ${kRuns} runs, load ${os.loadavg()[0].toFixed(2)}:`);
+        `median ${median(visits, 'painted')} (in the page ${median(visits, 'ready')}, ` +
+        `first contentful paint ${median(visits, 'paint')}; each: ${all(visits)})`;
+    console.log(`navigation to the first texts painted (budget 300 ms), ${kRuns} runs, load ${os.loadavg()[0].toFixed(2)}:`);
     console.log(`  first visit:  ${summary(first)}`);
     console.log(`  later visits: ${summary(later)}`);
     console.log(`desktop program's first paint: ${DesktopFirstPaint()}`);
@@ -163,6 +181,6 @@ function DesktopFirstPaint() {
         console.log(`one keystroke, ${name}: median ${Median(times).toFixed(3)} ms, ` +
             `slowest batch ${Math.max(...times).toFixed(3)} ms (budget 1 ms)`);
     }
-    console.log(`everything loaded, gzip -9: ${(compressed / 1024).toFixed(1)} KiB ` +
-        `(budget 400 KiB): ${sizes.join(', ')}`);
+    console.log(`everything the page loads, gzip -9 (budget 400 KiB): ${Compressed(loaded)}`);
+    console.log(`with what the service worker stores for offline use: ${Compressed(stored)}`);
 })();

@@ -53,12 +53,12 @@ for (const [locale, separator] of [
         const decimal = (text) => text.replaceAll('.', separator);
         let release;
         const released = new Promise((resolve) => (release = resolve));
-        await page.route('**/kelvaro-window.js', async (route) => {
+        await page.route('**/kelvaro-window.wasm', async (route) => {
             await released;
             await route.continue();
         });
-        // The page's parser waits for the module's script: the window stands
-        // as shown, not yet activated.
+        // The module waits for its WebAssembly: the window stands as shown,
+        // not yet activated.
         await page.goto(server.url + 'index.html', { waitUntil: 'commit' });
         await page.waitForSelector('#LabeledEditTout', { state: 'attached' });
         try {
