@@ -20,13 +20,8 @@ shift 3
 packages=("$@")
 started=$SECONDS
 
-skip() { echo "SKIPPED: $*"; exit 77; }
-
-sudo_cmd=()
-if [[ $(id -u) -ne 0 ]]; then
-    sudo -n true 2>/dev/null || skip "installing a package needs root or passwordless sudo"
-    sudo_cmd=(sudo -n)
-fi
+# shellcheck source=tests/desktop/as_root.sh
+. "$(dirname "$0")/as_root.sh"
 files=()
 for package in "${packages[@]}"; do
     [[ -f $dir/$package.deb ]] || skip "no package $dir/$package.deb (package_build makes it)"

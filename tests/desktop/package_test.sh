@@ -14,13 +14,8 @@ set -euo pipefail
 package=$1
 started=$SECONDS
 
-skip() { echo "SKIPPED: $*"; exit 77; }
-
-sudo_cmd=()
-if [[ $(id -u) -ne 0 ]]; then
-    sudo -n true 2>/dev/null || skip "installing a package needs root or passwordless sudo"
-    sudo_cmd=(sudo -n)
-fi
+# shellcheck source=tests/desktop/as_root.sh
+. "$(dirname "$0")/as_root.sh"
 [[ -f $package ]] || skip "no package $package (package_build makes it)"
 for tool in dpkg xvfb-run xdotool; do
     command -v "$tool" >/dev/null || skip "$tool is missing (scripts/setup installs it)"
