@@ -120,15 +120,19 @@ Extended R0Rounding(Extended r0) noexcept {
 constexpr Extended kRangeT{851};
 constexpr Extended kRangeNegativeT{201};
 
+// The largest the equation's terms 1 + |A·t| + |B·t²| + |C·(t − 100)·t³|
+// add up to over the conversion's range.
+Extended TermsBound(const CvdCoefficients &k) noexcept {
+    return 1 + Abs(k.a) * kRangeT + Abs(k.b) * kRangeT * kRangeT +
+           Abs(k.c) * (kRangeNegativeT + 100) * kRangeNegativeT * kRangeNegativeT * kRangeNegativeT;
+}
+
 } // namespace
 
 Extended TCurve::ResistanceError() const noexcept {
     // Every term's own error is a few units of its magnitude's resolution,
     // and t's error from the input and the unit a few of t's.
-    const Extended terms =
-        1 + Abs(k.a) * kRangeT + Abs(k.b) * kRangeT * kRangeT +
-        Abs(k.c) * (kRangeNegativeT + 100) * kRangeNegativeT * kRangeNegativeT * kRangeNegativeT;
-    return (kErrorMargin + R0Rounding(r0)) * Abs(r0) * terms;
+    return (kErrorMargin + R0Rounding(r0)) * Abs(r0) * TermsBound(k);
 }
 
 Extended TCurve::TemperatureError(Extended rHighest) const noexcept {
@@ -152,10 +156,13 @@ Extended TCurve::TemperatureError(Extended rHighest) const noexcept {
     if (!(slope > 0)) {
         return Extended{1e30}; // no digit can be decided: every result is computed exactly
     }
-    // The ratio's error over the slope, and the solver's own few units of t.
+    // The ratio's error over the slope (halved for the slope's own
+    // rounding), t's few units from the unit and the solver's last unit,
+    // and the solver's residual: TemperatureForRatio ends within 2^-59 of
+    // the terms over the slope of the exact root for the ratio it is given.
     const Extended ratio = Abs(rHighest) / Abs(r0);
     return kErrorMargin * ((ratio + 8) / (slope / 2) + kRangeT) +
-           R0Rounding(r0) * ratio / (slope / 2);
+           R0Rounding(r0) * ratio / (slope / 2) + 0x1p-59_x * TermsBound(k) / slope;
 }
 
 TWindow ResistanceWindow(const TCurve &curve) noexcept {

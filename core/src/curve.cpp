@@ -43,6 +43,38 @@ bool RisesOver(const CvdCoefficients &k, Extended lo, Extended hi) noexcept {
     return lowest > 0.0_x;
 }
 
+namespace {
+
+// The magnitudes of the equation's terms at t: 1 + |A·t| + |B·t²|, and
+// |C·(t − 100)·t³| below 0 °C.
+Extended RatioTerms(Extended t, const CvdCoefficients &k) noexcept {
+    Extended terms = 1.0_x + Abs(k.a * t) + Abs(k.b * t * t);
+    if (t < 0.0_x) {
+        terms += Abs(k.c * (t - 100.0_x) * t * t * t);
+    }
+    return terms;
+}
+
+// The residual R/R0 − ratio that TemperatureForRatio accepts at t: 2^-60
+// of the terms' magnitudes. ResistanceRatio rounds at most seven times,
+// each result off by at most 2^-64 of a sum no larger than the terms', so
+// the residual as computed is off by less than 7·2^-64 < 2^-61.1 of them:
+// the true residual of an accepted t is below 2^-59.4 of the terms, and a
+// residual above the allowance has its true sign. Next to every root lies
+// a t that meets the allowance: the residual's smallest step (the slope
+// times a unit of t) is far below it over the conversion's range, and the
+// root's nearest t has a computed residual under twice the error.
+Extended ResidualAllowance(Extended t, const CvdCoefficients &k) noexcept {
+    return 0x1p-60_x * RatioTerms(t, k);
+}
+
+// After this many steps the solver only bisects: each halves the bracket,
+// and a bracket of a few units of t holds an accepted t.
+constexpr int kNewtonSteps = 100;
+constexpr int kMostSteps = 400;
+
+} // namespace
+
 Extended TemperatureForRatio(Extended ratio, const CvdCoefficients &k, Extended lo,
                              Extended hi) noexcept {
     if (!(ratio > ResistanceRatio(lo, k))) {
@@ -60,21 +92,22 @@ Extended TemperatureForRatio(Extended ratio, const CvdCoefficients &k, Extended 
     if (!(t > lo && t < hi)) {
         t = lo + (hi - lo) / 2.0_x;
     }
-    for (int step = 0; step < 200; ++step) {
+    // Ends only at a t whose residual is within the allowance, or where the
+    // bracket holds no number between its ends (then t is one of them).
+    for (int step = 0; step < kMostSteps; ++step) {
         const Extended f = ResistanceRatio(t, k) - ratio;
-        if (f == 0.0_x) {
+        if (Abs(f) <= ResidualAllowance(t, k)) {
             break;
         }
         (f < 0.0_x ? lo : hi) = t;
         Extended next = t - f / RatioSlope(t, k);
-        if (!(next > lo && next < hi)) {
+        if (step >= kNewtonSteps || !(next > lo && next < hi)) {
             next = lo + (hi - lo) / 2.0_x;
         }
-        const Extended change = Abs(next - t);
-        t = next;
-        if (change <= 1e-15_x * std::max(1.0_x, Abs(t)) || !(lo < t && t < hi)) {
+        if (!(next > lo && next < hi)) {
             break;
         }
+        t = next;
     }
     return t;
 }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -190,6 +192,39 @@ TEST(EveryDigits, ExactResultsAndHalfwayCasesStayExact) {
     const std::string aboveHalf =
         iec.Resistance(D("-0.5")).Rounded(30) + std::string(6000, '0') + "1";
     EXPECT_EQ(Results({"r2t", "--digits", "0", aboveHalf}), (std::vector<std::string>{"0"}));
+}
+
+// Below -100 °C the solver often stalls at the extended resolution and
+// bisects; every digit must still be the exact root's. Resistances where
+// the last digit once came out one unit off at 12 decimals, random ones
+// with a fixed seed, and ones whose root lies a hair from a halfway point
+// at 12 decimals.
+TEST(EveryDigits, R2tBelowMinus100) {
+    const TExactCurve iec;
+    std::vector<std::string> resistances = {"27.730442988908237", "21.762805753067894",
+                                            "31.028522523813432", "36.984513840575055"};
+    std::mt19937_64 random(60751);
+    std::uniform_real_distribution<double> ohms(18.53, 60.25);
+    for (int i = 0; i < 12; ++i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", ohms(random));
+        resistances.emplace_back(text);
+    }
+    for (const char *halfway : {"-178.5089260549265", "-123.4567890123455", "-199.9999999999995"}) {
+        resistances.push_back(iec.Resistance(D(halfway)).Rounded(16));
+    }
+    for (int digits = 0; digits <= 18; ++digits) {
+        SCOPED_TRACE("digits " + std::to_string(digits));
+        std::vector<std::string> args = {"r2t", "--digits", std::to_string(digits)};
+        std::vector<std::string> expected;
+        for (const std::string &r : resistances) {
+            args.push_back(r);
+            expected.push_back(iec.TemperatureDigits(D(r), digits));
+        }
+        EXPECT_EQ(Results(args), expected);
+    }
+    EXPECT_EQ(Results({"r2t", "--digits", "12", "27.730442988908237"}),
+              (std::vector<std::string>{"-178.508926054926"}));
 }
 
 TEST(EveryDigits, TablesInEveryUnitAndTheirTolerances) {

@@ -93,4 +93,26 @@ TEST(TemperatureForRatio, InvertsEveryRisingCurveToANanokelvin) {
     EXPECT_EQ(kelvaro::TemperatureForRatio(9, kIec60751, -200, 850), 850);
 }
 
+// Resistances of Pt100 below -100 °C where Newton's steps stall at the
+// extended resolution and the bracket bisects: the root, from 60-digit
+// decimal arithmetic, of (resistance / 100) taken exactly. The promise is
+// 2^-59 of the terms over the slope (under 1e-15 °C here) plus the
+// resistance's own rounding to extended (under 1e-16 °C).
+TEST(TemperatureForRatio, EndsWithinItsBoundWhereNewtonStalls) {
+    const struct {
+        Extended ohms;
+        Extended exact;
+    } rows[] = {
+        {27.730442988908237_x, -178.50892605492645655504533_x},
+        {21.762805753067894_x, -192.47588358212046102479251_x},
+        {31.028522523813432_x, -170.72563251498146936513988_x},
+        {36.984513840575055_x, -156.55951713579331486344940_x},
+    };
+    for (const auto &row : rows) {
+        const Extended t =
+            kelvaro::TemperatureForRatio(row.ohms / 100, kIec60751, -200.1_x, 850.1_x);
+        EXPECT_LT(kelvaro::Abs(t - row.exact), 1.1e-15_x) << static_cast<double>(row.ohms);
+    }
+}
+
 } // namespace

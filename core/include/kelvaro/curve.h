@@ -32,9 +32,18 @@ bool RisesOver(const CvdCoefficients &k, Extended lo, Extended hi) noexcept;
 // for coefficients that rise over [lo, hi]; lo or hi for a ratio at or
 // beyond the ratio there. Newton steps from the root of the quadratic
 // part, each kept inside a bracket that only shrinks (a step that would
-// leave it bisects instead), until the step is below 1e-15 °C relative to
-// max(1, |t|): the result is within a few units of the extended resolution
-// of the exact root, far below 1e-9 °C. At most 200 steps.
+// leave it bisects instead, and after 100 steps every step bisects),
+// until the residual R/R0(t) − ratio as computed is at most 2^-60 of the
+// terms' magnitudes T = 1 + |A·t| + |B·t²| (+ |C·(t − 100)·t³| below
+// 0 °C), or the bracket holds no number between its ends.
+// The bound: the residual as computed is off by less than 2^-61.1·T (seven
+// roundings of extended arithmetic), so the bracket's ends are always on
+// their sides of the root, and an accepted t has a true residual below
+// 2^-59.4·T. Where the slope of R/R0 is at least s over [lo, hi], the result
+// lies within 2^-59·T/s of the exact root of the equation for these
+// coefficients and this ratio, or, at a bracket with no number inside,
+// within one unit of t plus 2^-61·T/s. For IEC 60751 at −178.5 °C: under
+// 7e-16 °C; at most 2^-59·4.7/0.0029 < 3e-15 °C over −200…850 °C.
 //   TemperatureForRatio(ResistanceRatio(-200), kIec60751, -200.1, 850.1) ≈ -200 (< 1e-15)
 Extended TemperatureForRatio(Extended ratio, const CvdCoefficients &k, Extended lo,
                              Extended hi) noexcept;
