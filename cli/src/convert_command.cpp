@@ -5,6 +5,7 @@
 #include "options.h"
 #include "subcommands.h"
 #include "temperature_root.h"
+#include "thermocouple_exact.h"
 
 #include "kelvaro/cli/lines.h"
 #include "kelvaro/cli/runs.h"
@@ -28,10 +29,20 @@ constexpr std::size_t kMostWorkers = 2;
 // became the default.
 constexpr int kExactDecimals = 6;
 
-enum class TDirection { TempToOhm, OhmToTemp };
+// t2e without --digits: microvolts, as the standard's tables.
+constexpr int kEmfDigits = 3;
+
+// Platinum sensors' t2r and r2t, thermocouples' t2e and e2t.
+enum class TDirection { TempToOhm, OhmToTemp, TempToEmf, EmfToTemp };
+
+// Where type B's function rises: from its least value near 21 °C on; its
+// inverse takes only emf above 0 mV, from about 42.1 °C.
+constexpr Extended kTypeBRisingFrom{22};
 
 struct TConvertOptions {
     TOptions common;
+    std::string thermocouple; // --tc
+    std::string junction;     // --cj
     std::vector<std::string> values;
     bool exact = false;
     std::string columnText;
@@ -45,12 +56,17 @@ struct TConvertOptions {
 class TConverter {
 public:
     TConverter(TDirection direction, const TSettings &settings)
-        : toOhm_(direction == TDirection::TempToOhm), settings_(settings),
-          result_(ResultText(settings)), accepted_(ResistanceWindow(settings.curve)),
+        : toOhm_(direction == TDirection::TempToOhm || direction == TDirection::TempToEmf),
+          settings_(settings), result_(ResultText(settings)),
+          accepted_(ResistanceWindow(settings.curve)),
           exactAccepted_(ExactResistanceWindow(settings.curve, settings.exactCurve)),
           shortDecimals_(ShortDecimalsReadable()) {
         const char separator = settings.format.decimalSeparator;
         const TUnit unit = settings.unit;
+        if (settings.thermocouple) {
+            SettleThermocouple(*settings.thermocouple);
+            return;
+        }
         resistanceError_ = settings.curve.ResistanceError();
         temperatureError_ =
             settings.curve.TemperatureError(accepted_.highest + settings.lead) * PerKelvin(unit);
@@ -60,9 +76,18 @@ public:
     }
 
     std::string TemperatureHeader() const { return std::string("T_") + UnitLetter(settings_.unit); }
-    std::string InputHeader() const { return toOhm_ ? TemperatureHeader() : "R_ohm"; }
-    std::string ResultHeader() const { return toOhm_ ? "R_ohm" : TemperatureHeader(); }
+    std::string OtherHeader() const { return settings_.thermocouple ? "E_mV" : "R_ohm"; }
+    std::string InputHeader() const { return toOhm_ ? TemperatureHeader() : OtherHeader(); }
+    std::string ResultHeader() const { return toOhm_ ? OtherHeader() : TemperatureHeader(); }
     int ResultColumnWidth() const {
+        if (settings_.thermocouple) {
+            const TcRange range = TcRangeOf(*settings_.thermocouple);
+            const Extended largest =
+                toOhm_ ? std::max(Abs(emfLowest_), Abs(emfHighest_)) + Abs(junctionEmf_)
+                       : std::max(Abs(FromCelsius(settings_.unit, range.lowest)),
+                                  Abs(FromCelsius(settings_.unit, range.highest)));
+            return ResultWidth(ResultHeader(), settings_.digits, false, largest, true);
+        }
         if (toOhm_) {
             return ResultWidth("R_ohm", settings_.digits, settings_.window,
                                accepted_.highest + settings_.lead, false);
@@ -84,6 +109,9 @@ public:
                 return {};
             }
             value = reading.value;
+        }
+        if (settings_.thermocouple) {
+            return toOhm_ ? EmfOf(text, value, problem) : TemperatureOfEmf(text, value, problem);
         }
         const TCurve &curve = settings_.curve;
         const int digits = result_.Digits();
@@ -125,6 +153,94 @@ public:
     }
 
 private:
+    // The thermocouple's ranges, the junction's emf and the error bounds.
+    void SettleThermocouple(TcType type) {
+        const TcRange range = TcRangeOf(type);
+        const TcBounds &bounds = TcBoundsOf(type);
+        const char separator = settings_.format.decimalSeparator;
+        const TUnit unit = settings_.unit;
+        emfLowest_ = TcEmf(type, range.lowest);
+        emfHighest_ = TcEmf(type, range.highest);
+        if (settings_.junction) {
+            const Extended j = *settings_.junction;
+            junctionEmf_ = TcEmf(type, j);
+            junctionError_ = bounds.emfError + bounds.slopeMost * Abs(j) * 0x1p-60_x;
+        }
+        const std::string type_ = std::string("type ") + TcLetter(type) + "'s ";
+        if (toOhm_) {
+            outside_ = "outside " + type_ + "range from " +
+                       ReportText(FromCelsius(unit, range.lowest), separator) + " to " +
+                       ReportText(FromCelsius(unit, range.highest), separator) + " " +
+                       std::string(UnitSymbol(unit));
+            return;
+        }
+        // The emf the inverse takes, as measured: less the junction's.
+        const Extended lowest = TcLowestEmf(type) - junctionEmf_;
+        const Extended highest = emfHighest_ - junctionEmf_;
+        outside_ = "outside " + type_ + "emf from " + EmfLimitText(lowest, true) + " to " +
+                   EmfLimitText(highest, false) + " mV";
+        if (type == TcType::B) {
+            outside_ += " (at or below 0 mV at the junction, two temperatures between 0 and 42 " +
+                        std::string(UnitSymbol(TUnit::Celsius)) + " give each emf)";
+        }
+    }
+
+    // An emf limit rounded inward to 6 decimals.
+    std::string EmfLimitText(Extended limit, bool lower) const {
+        const Extended scaled = limit * 1e6_x;
+        const Extended inward = lower ? -Floor(-scaled) : Floor(scaled);
+        return ReportText(inward / 1e6_x, settings_.format.decimalSeparator);
+    }
+
+    // t2e: E(t) − E(junction) at the temperature read.
+    std::string_view EmfOf(std::string_view text, Extended value, std::string_view &problem) {
+        const TcType type = *settings_.thermocouple;
+        const TcRange range = TcRangeOf(type);
+        const Extended t = ToCelsius(settings_.unit, value);
+        if (!(t >= range.lowest && t <= range.highest)) {
+            problem = outside_;
+            return {};
+        }
+        const TcBounds &bounds = TcBoundsOf(type);
+        const Extended emf = TcEmf(type, t) - junctionEmf_;
+        // The function's error, and t's few units from its reading and unit.
+        const Extended error = bounds.emfError + bounds.slopeMost * Abs(t) * 0x1p-60_x +
+                               junctionError_ + Abs(emf) * 0x1p-62_x;
+        return result_.Of(emf, error, [&] {
+            return OverText(text, settings_.format.decimalSeparator, [&](const TRational &given) {
+                return RoundedTcEmf(type, ToCelsius(settings_.unit, given), settings_.exactJunction,
+                                    result_.Digits());
+            });
+        });
+    }
+
+    // e2t: the temperature whose emf less the junction's is the emf read.
+    std::string_view TemperatureOfEmf(std::string_view text, Extended value,
+                                      std::string_view &problem) {
+        const TcType type = *settings_.thermocouple;
+        const TcRange range = TcRangeOf(type);
+        const Extended target = value + junctionEmf_;
+        const Extended lowest = TcLowestEmf(type);
+        const bool inside = type == TcType::B ? target > lowest : target >= lowest;
+        if (!inside || !(target <= emfHighest_)) {
+            problem = outside_;
+            return {};
+        }
+        const Extended lo = type == TcType::B ? kTypeBRisingFrom : range.lowest;
+        const Extended t = TcTemperature(type, target, lo, range.highest);
+        const Extended targetError = Abs(value) * 0x1p-62_x + junctionError_;
+        const TUnit unit = settings_.unit;
+        const Extended result = FromCelsius(unit, t);
+        const Extended error = TcInverseError(type, t, target, targetError) * PerKelvin(unit) +
+                               Abs(result) * 0x1p-60_x;
+        return result_.Of(result, error, [&] {
+            return OverText(text, settings_.format.decimalSeparator, [&](const TRational &given) {
+                return RoundedTcTemperature(type, unit, given, settings_.exactJunction, result,
+                                            error, result_.Digits());
+            });
+        });
+    }
+
     // R0 as the window's routines (--window) take it: a double.
     double WindowR0() const { return static_cast<double>(settings_.curve.r0); }
 
@@ -160,6 +276,12 @@ private:
     std::string outside_;
     Extended resistanceError_ = 0.0_x;
     Extended temperatureError_ = 0.0_x;
+    // Thermocouples: the emf at the ends of the type's range, and the
+    // junction's emf with its error bound (0 for a junction at 0 °C).
+    Extended emfLowest_ = 0.0_x;
+    Extended emfHighest_ = 0.0_x;
+    Extended junctionEmf_ = 0.0_x;
+    Extended junctionError_ = 0.0_x;
     bool shortDecimals_;
 };
 
@@ -326,18 +448,51 @@ std::size_t ColumnOf(const std::string &text) {
     return column;
 }
 
+// --tc and --cj checked, and the digits of t2e without --digits: 3, the
+// microvolts of the standard's tables.
+void SettleThermocouple(TDirection direction, const TConvertOptions &options, TSettings &settings) {
+    settings.thermocouple = TcTypeNamed(options.thermocouple);
+    if (!settings.thermocouple) {
+        throw TUsageError{"--tc: \"" + ShownText(options.thermocouple) +
+                          "\": give the thermocouple's type, B, E, J, K, N, R, S or T"};
+    }
+    if (direction == TDirection::TempToEmf && !settings.digitsGiven) {
+        settings.digits = kEmfDigits;
+    }
+    if (options.junction.empty()) {
+        return;
+    }
+    const TcRange range = TcRangeOf(*settings.thermocouple);
+    const Extended junction =
+        ToCelsius(settings.unit, OptionNumber("--cj", options.junction, settings.format));
+    if (!(junction >= range.lowest && junction <= range.highest)) {
+        throw TUsageError{"--cj: \"" + ShownText(options.junction) + "\": give the junction's " +
+                          "temperature in type " + TcLetter(*settings.thermocouple) + "'s range, " +
+                          std::string(range.lowestText) + " to " + std::string(range.highestText) +
+                          " \u00B0C"};
+    }
+    settings.junction = junction;
+    settings.exactJunction =
+        ToCelsius(settings.unit, ExactOption("--cj", options.junction, settings.format));
+}
+
 int RunConvert(TDirection direction, TConvertOptions options, const TIo &io) {
     if (!options.columnText.empty()) {
         options.column = ColumnOf(options.columnText);
     }
     TSettings settings = Settle(options.common, io.system);
+    if (direction == TDirection::TempToEmf || direction == TDirection::EmfToTemp) {
+        SettleThermocouple(direction, options, settings);
+    }
     if (options.exact) {
         if (settings.window) {
             throw TUsageError{"--exact: not with --window, which writes the window's results"};
         }
         settings.digits = settings.digitsGiven ? settings.digits : kExactDecimals;
     }
-    RequireRising(settings, kLowestTemperature, kHighestTemperature);
+    if (!settings.thermocouple) {
+        RequireRising(settings, kLowestTemperature, kHighestTemperature);
+    }
     char delimiter = kBlankRuns;
     if (options.column > 0) {
         if (!options.values.empty()) {
@@ -372,13 +527,44 @@ int RunConvert(TDirection direction, TConvertOptions options, const TIo &io) {
 }
 
 void AddConvertCommand(CLI::App &app, std::vector<TCommand> &commands, TDirection direction) {
-    const bool toOhm = direction == TDirection::TempToOhm;
+    const bool thermocouple =
+        direction == TDirection::TempToEmf || direction == TDirection::EmfToTemp;
     auto options = std::make_shared<TConvertOptions>();
-    CLI::App *command = toOhm ? app.add_subcommand("t2r", "Temperature to resistance in ohms")
-                              : app.add_subcommand("r2t", "Resistance in ohms to temperature");
-    AddOptions(*command, options->common,
-               kSensorOptions | kLeadOption | kUnitOption | kResultOptions | kOutputOptions);
-    if (!toOhm) {
+    CLI::App *command = nullptr;
+    switch (direction) {
+    case TDirection::TempToOhm:
+        command = app.add_subcommand("t2r", "Temperature to resistance in ohms");
+        break;
+    case TDirection::OhmToTemp:
+        command = app.add_subcommand("r2t", "Resistance in ohms to temperature");
+        break;
+    case TDirection::TempToEmf:
+        command = app.add_subcommand("t2e", "Temperature to a thermocouple's emf in mV");
+        break;
+    case TDirection::EmfToTemp:
+        command = app.add_subcommand("e2t", "A thermocouple's emf in mV to temperature");
+        break;
+    }
+    if (thermocouple) {
+        AddOptions(*command, options->common, kUnitOption | kDigitsOption | kOutputOptions);
+        command
+            ->add_option("--tc", options->thermocouple,
+                         "The thermocouple's type (IEC 60584-1): B, E, J, K, N, R, S or T")
+            ->type_name("TYPE")
+            ->required();
+        command
+            ->add_option("--cj", options->junction,
+                         direction == TDirection::TempToEmf
+                             ? "The reference junction's temperature (default 0): the emf "
+                               "written is E(T) - E(CJ), as a meter with its terminals at CJ reads"
+                             : "The reference junction's temperature (default 0): the emf read "
+                               "has E(CJ) added before it is converted")
+            ->type_name("T");
+    } else {
+        AddOptions(*command, options->common,
+                   kSensorOptions | kLeadOption | kUnitOption | kResultOptions | kOutputOptions);
+    }
+    if (direction == TDirection::OhmToTemp) {
         command->add_flag("--exact", options->exact,
                           "As without it (the exact inverse of the equation), but with 6 "
                           "decimals unless --digits is given");
@@ -399,13 +585,28 @@ void AddConvertCommand(CLI::App &app, std::vector<TCommand> &commands, TDirectio
         ->add_flag("--header", options->header,
                    "With --column: copy the first line through, with the new column's name")
         ->needs(column);
-    command
-        ->add_option("values", options->values,
-                     toOhm ? "Temperatures, -200.1 up to below 850.1 \u00B0C; without any, one "
-                             "per line from standard input"
-                           : "Resistances in ohms, 0.185 to 3.905 times R0 (18.5 to 390.5 for "
-                             "Pt100); without any, one per line from standard input")
-        ->type_name(toOhm ? "T" : "R");
+    const char *help = "";
+    const char *name = "T";
+    switch (direction) {
+    case TDirection::TempToOhm:
+        help = "Temperatures, -200.1 up to below 850.1 \u00B0C; without any, one per line from "
+               "standard input";
+        break;
+    case TDirection::OhmToTemp:
+        help = "Resistances in ohms, 0.185 to 3.905 times R0 (18.5 to 390.5 for Pt100); without "
+               "any, one per line from standard input";
+        name = "R";
+        break;
+    case TDirection::TempToEmf:
+        help = "Temperatures in the type's range (K: -270 to 1372 \u00B0C); without any, one per "
+               "line from standard input";
+        break;
+    case TDirection::EmfToTemp:
+        help = "Emf in mV (K: -6.458 to 54.886); without any, one per line from standard input";
+        name = "E";
+        break;
+    }
+    command->add_option("values", options->values, help)->type_name(name);
     commands.push_back(
         {command,
          [direction, options](const TIo &io) { return RunConvert(direction, *options, io); },
@@ -417,6 +618,8 @@ void AddConvertCommand(CLI::App &app, std::vector<TCommand> &commands, TDirectio
 void AddConvertCommands(CLI::App &app, std::vector<TCommand> &commands) {
     AddConvertCommand(app, commands, TDirection::TempToOhm);
     AddConvertCommand(app, commands, TDirection::OhmToTemp);
+    AddConvertCommand(app, commands, TDirection::TempToEmf);
+    AddConvertCommand(app, commands, TDirection::EmfToTemp);
 }
 
 struct TConversion::TState {

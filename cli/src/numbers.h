@@ -4,8 +4,8 @@
 #pragma once
 
 #include "kelvaro/cli/commands.h"
-#include "kelvaro/cli/exact.h"
 #include "kelvaro/cli/lines.h"
+#include "kelvaro/exact.h"
 #include "kelvaro/extended.h"
 #include "kelvaro/numtext.h"
 

@@ -59,6 +59,12 @@ void AddOptions(CLI::App &command, TOptions &options, unsigned groups) {
                         "(default 2)")
             ->type_name("N")
             ->excludes(window);
+    } else if ((groups & kDigitsOption) != 0) {
+        command
+            .add_option("--digits", options.digitsText,
+                        "Decimals of the result, 0 to 18, rounded half away from zero "
+                        "(default 3 for emf in mV, 2 for temperatures)")
+            ->type_name("N");
     }
     if ((groups & kSensorOptions) != 0) {
         CLI::Option *r0 = command

@@ -11,15 +11,17 @@
 
 #include "kelvaro/cli/commands.h"
 #include "kelvaro/cli/convert.h"
-#include "kelvaro/cli/exact.h"
 #include "kelvaro/cli/lines.h"
 #include "kelvaro/cli/textout.h"
+#include "kelvaro/exact.h"
 #include "kelvaro/extended.h"
 #include "kelvaro/numtext.h"
+#include "kelvaro/thermocouple.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +52,7 @@ enum TOptionGroup : unsigned {
     kUnitOption = 4,     // --unit
     kResultOptions = 8,  // --digits, --window
     kOutputOptions = 16, // --csv, --sep
+    kDigitsOption = 32,  // --digits alone, without --window
 };
 void AddOptions(CLI::App &command, TOptions &options, unsigned groups);
 
@@ -67,6 +70,11 @@ struct TSettings {
     bool csv = false;
     NumberFormatSettings format;
     char fieldSeparator = ',';
+    // t2e and e2t: the thermocouple's type, and the reference junction's
+    // temperature (°C, and exactly) where it is not at 0 °C.
+    std::optional<TcType> thermocouple;
+    std::optional<Extended> junction;
+    std::optional<TRational> exactJunction;
 };
 
 // Throws TUsageError for an option out of range, naming it.

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "kelvaro/cli/convert.h"
-#include "kelvaro/cli/exact.h"
+#include "kelvaro/exact.h"
 #include "kelvaro/extended.h"
 
 #include <functional>

@@ -13,7 +13,7 @@
 // Nothing here reports an error or throws: callers check the ranges first.
 #pragma once
 
-#include "kelvaro/cli/exact.h"
+#include "kelvaro/exact.h"
 #include "kelvaro/extended.h"
 #include "kelvaro/sensor.h"
 

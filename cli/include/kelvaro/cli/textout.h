@@ -9,7 +9,7 @@
 // the C locale: the decimal separator is always passed in.
 #pragma once
 
-#include "kelvaro/cli/exact.h"
+#include "kelvaro/exact.h"
 #include "kelvaro/extended.h"
 #include "kelvaro/numtext.h"
 

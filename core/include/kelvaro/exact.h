@@ -1,13 +1,13 @@
-// Exact arithmetic for kelvaro-cli's results: integers of any size and
-// fractions of them, so that a result can be rounded from the exact value
-// of the equation at the exact decimal input instead of from its binary
+// Exact arithmetic for written results: integers of any size and fractions
+// of them, so that a result can be rounded from the exact value of an
+// equation at the exact decimal input instead of from its binary
 // approximation.
 //
-// The program computes every result in extended precision first and
-// comes here only when that approximation lies too close to a rounding
-// boundary to decide the written digits (TResultText, textout.h). No
-// floating point is used here, so what is decided here is the same on
-// every processor.
+// Every result is computed in extended precision first; this arithmetic
+// decides only where that approximation lies too close to a rounding
+// boundary to decide the written digits (kelvaro-cli's TResultText, the
+// thermocouples' exact values). No floating point is used here, so what is
+// decided here is the same on every processor.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace kelvaro::cli {
+namespace kelvaro {
 
 // A signed integer of any size.
 class TBigInt {
@@ -106,4 +106,4 @@ TBigInt RoundedScaled(const TRational &value, int decimals);
 // separator, and no minus sign for zero: (-5, 2) -> "-0.05".
 std::string ScaledText(const TBigInt &n, int decimals, char separator);
 
-} // namespace kelvaro::cli
+} // namespace kelvaro

@@ -1,9 +1,9 @@
-#include "kelvaro/cli/exact.h"
+#include "kelvaro/exact.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace kelvaro::cli {
+namespace kelvaro {
 
 TBigInt::TBigInt(std::int64_t value) {
     negative_ = value < 0;
@@ -323,4 +323,4 @@ std::string ScaledText(const TBigInt &n, int decimals, char separator) {
     return n.Sign() < 0 ? "-" + digits : digits;
 }
 
-} // namespace kelvaro::cli
+} // namespace kelvaro

@@ -1,0 +1,325 @@
+#include "kelvaro/thermocouple.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <span>
+#include <string>
+
+namespace kelvaro {
+
+namespace {
+
+// A number as the standard prints it and rounded to extended.
+struct TNumber {
+    std::string_view text;
+    Extended value;
+};
+
+// One range of a type's function: E = Σ c[i]·t^i for lowest <= t <= highest.
+struct TPiece {
+    TNumber lowest;
+    TNumber highest;
+    std::span<const TNumber> c;
+};
+
+#include "thermocouple_functions.inc"
+
+constexpr std::array<std::span<const TPiece>, 8> kPieces = {kTypeB, kTypeE, kTypeJ, kTypeK,
+                                                            kTypeN, kTypeR, kTypeS, kTypeT};
+
+constexpr std::string_view kLetters = "BEJKNRST";
+
+std::span<const TPiece> PiecesOf(TcType type) noexcept {
+    return kPieces[static_cast<std::size_t>(type)];
+}
+
+// The piece t belongs to: the first whose highest end is at or above t (a
+// meeting temperature belongs to the lower range); the last beyond them.
+const TPiece &PieceAt(TcType type, Extended t) noexcept {
+    const std::span<const TPiece> pieces = PiecesOf(type);
+    for (const TPiece &piece : pieces) {
+        if (t <= piece.highest.value) {
+            return piece;
+        }
+    }
+    return pieces.back();
+}
+
+// Type K's term from 0 °C on.
+bool HasExponential(TcType type, const TPiece &piece) noexcept {
+    return type == TcType::K && &piece != &PiecesOf(type).front();
+}
+
+// 2^-64: the extended arithmetic's unit roundoff.
+constexpr Extended kUnit = 0x1p-64_x;
+
+TcBounds BoundsFor(TcType type) {
+    TcBounds bounds{0.0_x, 0.0_x, 0.0_x};
+    for (const TPiece &piece : PiecesOf(type)) {
+        const Extended most = std::max(Abs(piece.lowest.value), Abs(piece.highest.value));
+        // Σ|ci|·|t|^i, Σ i·|ci|·|t|^(i−1), Σ i·(i−1)·|ci|·|t|^(i−2) at the
+        // largest |t| of the piece: bounds of the terms over it.
+        Extended terms = 0;
+        Extended slope = 0;
+        Extended curvature = 0;
+        Extended power = 1;
+        for (std::size_t i = 0; i < piece.c.size(); ++i) {
+            const Extended c = Abs(piece.c[i].value);
+            terms += c * power;
+            if (i + 2 < piece.c.size()) {
+                curvature += Extended(i + 2) * Extended(i + 1) * Abs(piece.c[i + 2].value) * power;
+            }
+            if (i + 1 < piece.c.size()) {
+                slope += Extended(i + 1) * Abs(piece.c[i + 1].value) * power;
+            }
+            power *= most;
+        }
+        // Horner takes two roundings a coefficient, each off by at most a
+        // unit of the terms' sum, and each coefficient is rounded once.
+        Extended error = Extended(2 * piece.c.size() + 2) * kUnit * terms;
+        if (HasExponential(type, piece)) {
+            // a0·e^x with x = a1·(t − a2)² <= 0: e^x <= 1; x is off by a few
+            // units of |x| <= |a1|·(1372 − a2)² < 184, e^x by a unit or two.
+            const Extended reach = std::max(Abs(most - kTypeKA2.value), kTypeKA2.value);
+            const Extended a0 = kTypeKA0.value;
+            const Extended a1 = Abs(kTypeKA1.value);
+            error += a0 * kUnit * (8 * a1 * reach * reach + 4);
+            slope += a0 * 2 * a1 * reach;
+            curvature += a0 * (2 * a1 + 4 * a1 * a1 * reach * reach);
+            terms += a0;
+        }
+        // The sum's last rounding, and a margin of two over all.
+        error = 2 * (error + kUnit * terms);
+        bounds.emfError = std::max(bounds.emfError, error);
+        bounds.slopeMost = std::max(bounds.slopeMost, slope);
+        bounds.curvatureMost = std::max(bounds.curvatureMost, curvature);
+    }
+    return bounds;
+}
+
+// An enclosure of a number in units of 10^-places: low <= it <= high.
+struct TFixedInterval {
+    TBigInt low;
+    TBigInt high;
+};
+
+// floor(a / 10^digits) for a >= 0, and that rounded up.
+TBigInt DropDigits(const TBigInt &a, int digits, bool up) {
+    std::string text = a.MagnitudeDigits();
+    if (static_cast<int>(text.size()) <= digits) {
+        return TBigInt(up && a.Sign() != 0 ? 1 : 0);
+    }
+    const std::string kept = text.substr(0, text.size() - static_cast<std::size_t>(digits));
+    const bool rest = text.find_first_not_of('0', kept.size()) != std::string::npos;
+    TBigInt r = TBigInt::FromDigits(kept);
+    return up && rest ? r + TBigInt(1) : r;
+}
+
+// e^x for x = num/den <= 0 (den > 0), enclosed in units of 10^-places: x
+// is halved m times to at most 1/2 in magnitude, the series summed, and
+// the sum squared m times. Each square at most doubles the enclosure's
+// width (every value is at most 1) and adds a unit.
+TFixedInterval ExpEnclosure(const TRational &x, int places) {
+    const TBigInt scale = TBigInt::PowerOfTen(places);
+    if (x.Sign() == 0) {
+        return {scale, scale};
+    }
+    // y = x / 2^m with |y| <= 1/2.
+    const TBigInt magnitude = x.num.Abs();
+    TBigInt den = x.den;
+    int halvings = 0;
+    while (Compare(magnitude * TBigInt(2), den) > 0) {
+        den = den * TBigInt(2);
+        ++halvings;
+    }
+    // Terms |y|^k/k! in units of 10^-places, each cut down: each is below
+    // its exact value by less than 2 (the cut of the one before shrinks by
+    // |y|/k <= 1/2, and its own adds less than 1). The sum alternates; it
+    // stops at the first term cut to 0, whose exact value is below 2, and
+    // the terms after it add up to less than it.
+    TBigInt sum = scale;
+    TBigInt term = scale;
+    int count = 1;
+    for (int k = 1; term.Sign() != 0; ++k) {
+        term = FloorDivide(term * magnitude, den * TBigInt(k));
+        sum = (k % 2 == 1) ? sum - term : sum + term;
+        ++count;
+    }
+    const TBigInt slack(2 * count + 4);
+    TFixedInterval e{sum - slack, sum + slack};
+    if (e.low.Sign() < 0) {
+        e.low = TBigInt(0);
+    }
+    // e^x = (e^y)^(2^m), each square cut down and rounded up outward.
+    for (int i = 0; i < halvings; ++i) {
+        e.low = DropDigits(e.low * e.low, places, false);
+        e.high = DropDigits(e.high * e.high, places, true);
+    }
+    return e;
+}
+
+TRational ExactPolynomial(const TPiece &piece, const TRational &t) {
+    TRational sum;
+    for (std::size_t i = piece.c.size(); i-- > 0;) {
+        sum = sum * t + TRational::FromText(piece.c[i].text, '.');
+    }
+    return sum;
+}
+
+} // namespace
+
+std::optional<TcType> TcTypeNamed(std::string_view name) noexcept {
+    if (name.size() != 1) {
+        return std::nullopt;
+    }
+    const char letter = name[0] >= 'a' && name[0] <= 'z' ? char(name[0] - 'a' + 'A') : name[0];
+    const std::size_t at = kLetters.find(letter);
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return static_cast<TcType>(at);
+}
+
+char TcLetter(TcType type) noexcept {
+    return kLetters[static_cast<std::size_t>(type)];
+}
+
+TcRange TcRangeOf(TcType type) noexcept {
+    const std::span<const TPiece> pieces = PiecesOf(type);
+    return {pieces.front().lowest.text, pieces.back().highest.text, pieces.front().lowest.value,
+            pieces.back().highest.value};
+}
+
+Extended TcEmf(TcType type, Extended t) noexcept {
+    const TPiece &piece = PieceAt(type, t);
+    Extended sum = 0;
+    for (std::size_t i = piece.c.size(); i-- > 0;) {
+        sum = sum * t + piece.c[i].value;
+    }
+    if (HasExponential(type, piece)) {
+        const Extended d = t - kTypeKA2.value;
+        sum += kTypeKA0.value * Exp(kTypeKA1.value * (d * d));
+    }
+    return sum;
+}
+
+Extended TcSlope(TcType type, Extended t) noexcept {
+    const TPiece &piece = PieceAt(type, t);
+    Extended sum = 0;
+    for (std::size_t i = piece.c.size(); i-- > 1;) {
+        sum = sum * t + Extended(i) * piece.c[i].value;
+    }
+    if (HasExponential(type, piece)) {
+        const Extended d = t - kTypeKA2.value;
+        sum += kTypeKA0.value * 2 * kTypeKA1.value * d * Exp(kTypeKA1.value * (d * d));
+    }
+    return sum;
+}
+
+const TcBounds &TcBoundsOf(TcType type) noexcept {
+    static const std::array<TcBounds, 8> bounds = [] {
+        std::array<TcBounds, 8> all{};
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            all[i] = BoundsFor(static_cast<TcType>(i));
+        }
+        return all;
+    }();
+    return bounds[static_cast<std::size_t>(type)];
+}
+
+Extended TcLowestEmf(TcType type) noexcept {
+    return type == TcType::B ? Extended{0} : TcEmf(type, TcRangeOf(type).lowest);
+}
+
+Extended TcTemperature(TcType type, Extended emf, Extended lo, Extended hi) noexcept {
+    constexpr int kNewtonSteps = 100;
+    constexpr int kMostSteps = 400;
+    const Extended elo = TcEmf(type, lo);
+    const Extended ehi = TcEmf(type, hi);
+    if (!(emf > elo)) {
+        return lo;
+    }
+    if (!(emf < ehi)) {
+        return hi;
+    }
+    // A residual within twice the function's error bound is as good as 0;
+    // one beyond it has its true sign, so the bracket always holds the root.
+    const Extended allowance = 2 * TcBoundsOf(type).emfError;
+    Extended t = lo + (emf - elo) / (ehi - elo) * (hi - lo);
+    if (!(t > lo && t < hi)) {
+        t = lo + (hi - lo) / 2;
+    }
+    for (int step = 0; step < kMostSteps; ++step) {
+        const Extended f = TcEmf(type, t) - emf;
+        if (Abs(f) <= allowance) {
+            break;
+        }
+        (f < 0 ? lo : hi) = t;
+        Extended next = t - f / TcSlope(type, t);
+        if (step >= kNewtonSteps || !(next > lo && next < hi)) {
+            next = lo + (hi - lo) / 2;
+        }
+        if (!(next > lo && next < hi)) {
+            break;
+        }
+        t = next;
+    }
+    return t;
+}
+
+Extended TcInverseError(TcType type, Extended t, Extended emf, Extended emfError) noexcept {
+    constexpr Extended kNone = std::numeric_limits<Extended>::infinity();
+    const TcBounds &bounds = TcBoundsOf(type);
+    const Extended e = TcEmf(type, t);
+    // The true |E(t) − emf|: the residual as computed, its rounding, the
+    // function's error and the emf's own.
+    const Extended residual =
+        (Abs(e - emf) + bounds.emfError + emfError) * (1 + 0x1p-60_x) + kUnit * Abs(e);
+    // The slope at t, less its own rounding (a few units of the largest).
+    const Extended slope = TcSlope(type, t) - 64 * kUnit * bounds.slopeMost;
+    if (!(slope > 0) || !(residual >= 0)) {
+        return kNone;
+    }
+    // Within reach of t the slope stays above slope/2, so E moves by more
+    // than the residual there: the root lies within reach.
+    const Extended reach = 2 * residual / slope;
+    if (!(bounds.curvatureMost * reach <= slope / 2)) {
+        return kNone;
+    }
+    for (const TPiece &piece : PiecesOf(type)) {
+        const Extended joint = piece.highest.value;
+        if (joint >= t - reach && joint <= t + reach && &piece != &PiecesOf(type).back()) {
+            return kNone;
+        }
+    }
+    return reach;
+}
+
+TcEnclosure TcExactEmf(TcType type, const TRational &t, int decimals) {
+    // The piece, decided exactly on the meeting temperatures' texts.
+    const std::span<const TPiece> pieces = PiecesOf(type);
+    const TPiece *piece = &pieces.back();
+    for (const TPiece &candidate : pieces) {
+        if (Compare(t, TRational::FromText(candidate.highest.text, '.')) <= 0) {
+            piece = &candidate;
+            break;
+        }
+    }
+    const TRational polynomial = ExactPolynomial(*piece, t);
+    if (!HasExponential(type, *piece)) {
+        return {polynomial, polynomial};
+    }
+    const TRational d = t - TRational::FromText(kTypeKA2.text, '.');
+    const TRational x = TRational::FromText(kTypeKA1.text, '.') * d * d;
+    // e^x <= 1 is enclosed to within about 2^m·(2·terms + 4) units of
+    // 10^-places (m <= 9 halvings, under 100 terms): 10^-(decimals + 8)
+    // places leave it below 10^-decimals, a0 < 1 too.
+    const int places = std::max(decimals, 0) + 8;
+    const TFixedInterval e = ExpEnclosure(x, places);
+    const TRational a0 = TRational::FromText(kTypeKA0.text, '.');
+    const TBigInt scale = TBigInt::PowerOfTen(places);
+    return {polynomial + a0 * TRational(e.low, scale), polynomial + a0 * TRational(e.high, scale)};
+}
+
+} // namespace kelvaro
