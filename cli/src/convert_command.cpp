@@ -227,12 +227,14 @@ private:
             return {};
         }
         const Extended lo = type == TcType::B ? kTypeBRisingFrom : range.lowest;
-        const Extended t = TcTemperature(type, target, lo, range.highest);
+        Extended residual = 0;
+        const Extended t = TcTemperature(type, target, lo, range.highest, &residual);
         const Extended targetError = Abs(value) * 0x1p-62_x + junctionError_;
         const TUnit unit = settings_.unit;
         const Extended result = FromCelsius(unit, t);
-        const Extended error = TcInverseError(type, t, target, targetError) * PerKelvin(unit) +
-                               Abs(result) * 0x1p-60_x;
+        const Extended error =
+            TcInverseError(type, t, target, residual, targetError) * PerKelvin(unit) +
+            Abs(result) * 0x1p-60_x;
         return result_.Of(result, error, [&] {
             return OverText(text, settings_.format.decimalSeparator, [&](const TRational &given) {
                 return RoundedTcTemperature(type, unit, given, settings_.exactJunction, result,

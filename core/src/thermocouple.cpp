@@ -23,10 +23,21 @@ struct TPiece {
     std::span<const TNumber> c;
 };
 
+// One of the standard's approximate inverse polynomials: t = Σ d[i]·E^i
+// for lowest <= E <= highest (mV).
+struct TInversePiece {
+    Extended lowest;
+    Extended highest;
+    std::span<const Extended> d;
+};
+
 #include "thermocouple_functions.inc"
 
 constexpr std::array<std::span<const TPiece>, 8> kPieces = {kTypeB, kTypeE, kTypeJ, kTypeK,
                                                             kTypeN, kTypeR, kTypeS, kTypeT};
+constexpr std::array<std::span<const TInversePiece>, 8> kInverses = {
+    kTypeBInverse, kTypeEInverse, kTypeJInverse, kTypeKInverse,
+    kTypeNInverse, kTypeRInverse, kTypeSInverse, kTypeTInverse};
 
 constexpr std::string_view kLetters = "BEJKNRST";
 
@@ -53,6 +64,16 @@ bool HasExponential(TcType type, const TPiece &piece) noexcept {
 
 // 2^-64: the extended arithmetic's unit roundoff.
 constexpr Extended kUnit = 0x1p-64_x;
+
+// Type K's a0·e^x from x <= -40 on (above 689 °C) is left out: it is below
+// a0·e^-40 < 5e-19 mV, and its slope below 1e-18 mV/°C; the error bound
+// counts both.
+constexpr Extended kNegligibleExponent{-40};
+constexpr Extended kNegligibleTerm = 1e-18_x;
+
+Extended Square(Extended x) noexcept {
+    return x * x;
+}
 
 TcBounds BoundsFor(TcType type) {
     TcBounds bounds{0.0_x, 0.0_x, 0.0_x};
@@ -84,7 +105,7 @@ TcBounds BoundsFor(TcType type) {
             const Extended reach = std::max(Abs(most - kTypeKA2.value), kTypeKA2.value);
             const Extended a0 = kTypeKA0.value;
             const Extended a1 = Abs(kTypeKA1.value);
-            error += a0 * kUnit * (8 * a1 * reach * reach + 4);
+            error += a0 * kUnit * (8 * a1 * reach * reach + 4) + kNegligibleTerm;
             slope += a0 * 2 * a1 * reach;
             curvature += a0 * (2 * a1 + 4 * a1 * a1 * reach * reach);
             terms += a0;
@@ -198,8 +219,10 @@ Extended TcEmf(TcType type, Extended t) noexcept {
         sum = sum * t + piece.c[i].value;
     }
     if (HasExponential(type, piece)) {
-        const Extended d = t - kTypeKA2.value;
-        sum += kTypeKA0.value * Exp(kTypeKA1.value * (d * d));
+        const Extended x = kTypeKA1.value * Square(t - kTypeKA2.value);
+        if (x > kNegligibleExponent) {
+            sum += kTypeKA0.value * Exp(x);
+        }
     }
     return sum;
 }
@@ -212,7 +235,10 @@ Extended TcSlope(TcType type, Extended t) noexcept {
     }
     if (HasExponential(type, piece)) {
         const Extended d = t - kTypeKA2.value;
-        sum += kTypeKA0.value * 2 * kTypeKA1.value * d * Exp(kTypeKA1.value * (d * d));
+        const Extended x = kTypeKA1.value * Square(d);
+        if (x > kNegligibleExponent) {
+            sum += kTypeKA0.value * 2 * kTypeKA1.value * d * Exp(x);
+        }
     }
     return sum;
 }
@@ -232,26 +258,41 @@ Extended TcLowestEmf(TcType type) noexcept {
     return type == TcType::B ? Extended{0} : TcEmf(type, TcRangeOf(type).lowest);
 }
 
-Extended TcTemperature(TcType type, Extended emf, Extended lo, Extended hi) noexcept {
+namespace {
+
+// The first guess at the temperature of emf: the standard's approximate
+// inverse where one covers emf, else the chord between lo and hi; inside
+// (lo, hi) either way.
+Extended FirstGuess(TcType type, Extended emf, Extended lo, Extended hi) noexcept {
+    for (const TInversePiece &piece : kInverses[static_cast<std::size_t>(type)]) {
+        if (emf >= piece.lowest && emf <= piece.highest) {
+            Extended t = 0;
+            for (std::size_t i = piece.d.size(); i-- > 0;) {
+                t = t * emf + piece.d[i];
+            }
+            if (t > lo && t < hi) {
+                return t;
+            }
+        }
+    }
+    const Extended elo = TcEmf(type, lo);
+    const Extended t = lo + (emf - elo) / (TcEmf(type, hi) - elo) * (hi - lo);
+    return t > lo && t < hi ? t : lo + (hi - lo) / 2;
+}
+
+} // namespace
+
+Extended TcTemperature(TcType type, Extended emf, Extended lo, Extended hi,
+                       Extended *residual) noexcept {
     constexpr int kNewtonSteps = 100;
     constexpr int kMostSteps = 400;
-    const Extended elo = TcEmf(type, lo);
-    const Extended ehi = TcEmf(type, hi);
-    if (!(emf > elo)) {
-        return lo;
-    }
-    if (!(emf < ehi)) {
-        return hi;
-    }
     // A residual within twice the function's error bound is as good as 0;
     // one beyond it has its true sign, so the bracket always holds the root.
     const Extended allowance = 2 * TcBoundsOf(type).emfError;
-    Extended t = lo + (emf - elo) / (ehi - elo) * (hi - lo);
-    if (!(t > lo && t < hi)) {
-        t = lo + (hi - lo) / 2;
-    }
+    Extended t = FirstGuess(type, emf, lo, hi);
+    Extended f = 0;
     for (int step = 0; step < kMostSteps; ++step) {
-        const Extended f = TcEmf(type, t) - emf;
+        f = TcEmf(type, t) - emf;
         if (Abs(f) <= allowance) {
             break;
         }
@@ -265,17 +306,21 @@ Extended TcTemperature(TcType type, Extended emf, Extended lo, Extended hi) noex
         }
         t = next;
     }
+    if (residual != nullptr) {
+        *residual = f;
+    }
     return t;
 }
 
-Extended TcInverseError(TcType type, Extended t, Extended emf, Extended emfError) noexcept {
+Extended TcInverseError(TcType type, Extended t, Extended emf, Extended residual,
+                        Extended emfError) noexcept {
     constexpr Extended kNone = std::numeric_limits<Extended>::infinity();
     const TcBounds &bounds = TcBoundsOf(type);
-    const Extended e = TcEmf(type, t);
-    // The true |E(t) − emf|: the residual as computed, its rounding, the
-    // function's error and the emf's own.
-    const Extended residual =
-        (Abs(e - emf) + bounds.emfError + emfError) * (1 + 0x1p-60_x) + kUnit * Abs(e);
+    // The true |E(t) − emf|: the residual as computed, its rounding (a unit
+    // of E(t), which lies within the residual of emf), the function's error
+    // and the emf's own.
+    const Extended reach0 = Abs(residual) + bounds.emfError + emfError;
+    residual = reach0 * (1 + 0x1p-60_x) + kUnit * (Abs(emf) + Abs(residual));
     // The slope at t, less its own rounding (a few units of the largest).
     const Extended slope = TcSlope(type, t) - 64 * kUnit * bounds.slopeMost;
     if (!(slope > 0) || !(residual >= 0)) {

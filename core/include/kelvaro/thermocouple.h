@@ -70,24 +70,27 @@ const TcBounds &TcBoundsOf(TcType type) noexcept;
 
 // The temperature (°C) in [lo, hi] at which TcEmf equals emf, for lo < hi
 // in the type's range where the function rises (for type B above its least
-// value near 21 °C);
-// lo or hi for an emf at or beyond TcEmf there. Newton steps inside a
-// bracket that only shrinks, as curve.h's TemperatureForRatio, ending where
-// the residual as computed is within the function's error bound or the
-// bracket holds no number between its ends; at a meeting of two ranges
-// whose functions differ, an emf between their values gives the meeting
-// temperature. TcInverseError bounds how far the result may lie from the
-// exact root.
-Extended TcTemperature(TcType type, Extended emf, Extended lo, Extended hi) noexcept;
+// value near 21 °C) and emf between TcEmf there (beyond: a temperature near
+// the nearer end). Newton steps from the standard's approximate inverse (or
+// the chord) inside a bracket that only shrinks, as curve.h's
+// TemperatureForRatio, ending where the residual TcEmf(t) − emf as computed
+// is within twice the function's error bound or the bracket holds no number
+// between its ends; at a meeting of two ranges whose functions differ, an
+// emf between their values gives the meeting temperature. The residual at
+// the result goes to *residual where given; TcInverseError turns it into a
+// bound on the distance to the exact root.
+Extended TcTemperature(TcType type, Extended emf, Extended lo, Extended hi,
+                       Extended *residual = nullptr) noexcept;
 
-// A proven bound on |t − root| (°C) for t = TcTemperature(type, emf, …),
-// where emf itself lies within emfError of the exact emf: from the residual
-// at t, the function's error bound and its slope there, by the mean value
-// theorem with the curvature bound (the slope stays above half its value
-// within the bound). Returns +infinity where that cannot be shown: where
-// the slope is near 0 (type B near 21 °C) or the bound reaches a meeting
-// of two ranges.
-Extended TcInverseError(TcType type, Extended t, Extended emf, Extended emfError) noexcept;
+// A proven bound on |t − root| (°C) for t = TcTemperature(type, emf, …)
+// with its residual, where emf itself lies within emfError of the exact
+// emf: from the residual, the function's error bound and the slope at t,
+// by the mean value theorem with the curvature bound (the slope stays
+// above half its value within the bound). Returns +infinity where that
+// cannot be shown: where the slope is near 0 (type B near 21 °C) or the
+// bound reaches a meeting of two ranges.
+Extended TcInverseError(TcType type, Extended t, Extended emf, Extended residual,
+                        Extended emfError) noexcept;
 
 // The lowest emf (mV) the inverse takes: E at the type's lowest
 // temperature, or 0 for type B (taken exclusive there).
