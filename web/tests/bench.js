@@ -193,7 +193,8 @@ function DesktopFirstPaint() {
     for (const name of asked) {
         counts.set(name, (counts.get(name) || 0) + 1);
     }
-    const times = [...counts].map(([name, n]) => (n > 1 ? `${name.slice(1) || '/'} ${n} times` : name.slice(1) || '/'));
-    console.log(`the first visit's requests to the server, the service worker's included: ${times.join(', ')}`);
+    const times = [...counts].map(([name, n]) => `${name.slice(1) || '/'}${n > 1 ? ` ${n} times` : ''}`);
+    console.log(`the first visit's requests to the server, the service worker's included: ` +
+        times.join(', '));
     console.log(`what the service worker stores for offline use: ${Compressed(stored)}`);
 })();

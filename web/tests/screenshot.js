@@ -40,7 +40,11 @@ const { Serve, Launch, site } = require('./browser.js');
             await page.keyboard.type('25');
         }
         // One picture pixel a CSS pixel: the phone's picture stays small.
-        await page.screenshot({ path: path.join(out, `web-${name}.png`), clip, scale: name === 'phone' ? 'css' : 'device' });
+        await page.screenshot({
+            path: path.join(out, `web-${name}.png`),
+            clip,
+            scale: name === 'phone' ? 'css' : 'device',
+        });
         await close();
     }
     await server.close();

@@ -290,7 +290,10 @@ test('a click or key made at once after closing the error box lands where it was
             }).observe(dialog, { attributes: true, attributeFilter: ['open'] });
         });
         const ways = [
-            ['OK clicked, then Ri clicked and 5 typed', [{ click: '#BoxOk' }, { click: '#LabeledEditR' }, { key: '5' }]],
+            [
+                'OK clicked, then Ri clicked and 5 typed',
+                [{ click: '#BoxOk' }, { click: '#LabeledEditR' }, { key: '5' }],
+            ],
             ['Enter, Tab, 5', [{ key: 'Enter' }, { key: 'Tab' }, { key: '5' }]],
         ];
         for (let attempt = 0; attempt < 5; ++attempt) {
@@ -459,12 +462,15 @@ test('the window reads in its visual order with distinct names, and shows focus 
 
         for (const scheme of ['light', 'dark']) {
             await page.emulateMedia({ colorScheme: scheme });
-            const window = await page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor);
+            const window = await page.evaluate(
+                () => getComputedStyle(document.documentElement).backgroundColor
+            );
             assert.equal(Contrast(window, 'rgb(0, 0, 0)') < 2, scheme === 'dark', `${scheme}: ${window}`);
             for (const text of await TextColours(page)) {
                 for (const background of text.behind) {
                     const contrast = Contrast(text.colour, background);
-                    assert.ok(contrast >= 4.5, `${scheme}: ${text.id} ${text.colour} on ${background}: ${contrast.toFixed(2)}`);
+                    const what = `${scheme}: ${text.id} ${text.colour} on ${background}`;
+                    assert.ok(contrast >= 4.5, `${what}: ${contrast.toFixed(2)}`);
                 }
             }
             // A ring of 2 pixels around the focused field or button, clear on the window.
@@ -480,12 +486,18 @@ test('the window reads in its visual order with distinct names, and shows focus 
                 }
                 const ring = await page.evaluate(() => {
                     const style = getComputedStyle(document.activeElement);
-                    return { id: document.activeElement.id, style: style.outlineStyle, width: style.outlineWidth, colour: style.outlineColor };
+                    return {
+                        id: document.activeElement.id,
+                        style: style.outlineStyle,
+                        width: style.outlineWidth,
+                        colour: style.outlineColor,
+                    };
                 });
                 assert.equal(ring.id, id);
                 assert.equal(ring.style, 'solid', `${scheme}: ${id}`);
                 assert.ok(parseFloat(ring.width) >= 2, `${scheme}: ${id} ring ${ring.width}`);
-                assert.ok(Contrast(ring.colour, window) >= 3, `${scheme}: ${id} ring ${ring.colour} on ${window}`);
+                const what = `${scheme}: ${id} ring ${ring.colour} on ${window}`;
+                assert.ok(Contrast(ring.colour, window) >= 3, what);
             }
         }
     } finally {
@@ -521,10 +533,12 @@ test('on a phone the window fits the width, each target takes a finger, and a te
             })
         );
         for (const t of targets) {
-            assert.ok(t.bottom - t.top >= 44 && t.right - t.left >= 44, `${t.id}: ${t.right - t.left} x ${t.bottom - t.top}`);
+            const [width, height] = [t.right - t.left, t.bottom - t.top];
+            assert.ok(width >= 44 && height >= 44, `${t.id}: ${width} x ${height}`);
             assert.ok(t.left >= 0 && t.right <= 390, `${t.id} inside the width`);
             for (const u of targets) {
-                const apart = u === t || u.left >= t.right || u.right <= t.left || u.top >= t.bottom || u.bottom <= t.top;
+                const apart =
+                    u === t || u.left >= t.right || u.right <= t.left || u.top >= t.bottom || u.bottom <= t.top;
                 assert.ok(apart, `${t.id} overlaps ${u.id}`);
             }
         }
@@ -549,7 +563,8 @@ test('on a phone the window fits the width, each target takes a finger, and a te
             const boxes = await Promise.all(row.map(box));
             for (let i = 1; i < boxes.length; ++i) {
                 const [a, b] = [boxes[i - 1], boxes[i]];
-                assert.ok(b.x >= a.x + a.width && Math.abs(b.y + b.height / 2 - (a.y + a.height / 2)) < 2, `${row[i - 1]}, ${row[i]}`);
+                const sameRow = Math.abs(b.y + b.height / 2 - (a.y + a.height / 2)) < 2;
+                assert.ok(b.x >= a.x + a.width && sameRow, `${row[i - 1]}, ${row[i]}`);
             }
         }
 
@@ -592,7 +607,13 @@ test('the first visit loads each of the window\'s files once and stores them; th
         await page.goto(server.url);
         await page.waitForSelector('html[data-ready]');
         await page.evaluate(() => navigator.serviceWorker.ready);
-        const windowFiles = ['index.html', 'kelvaro-32.png', 'kelvaro-window.wasm', 'manifest.webmanifest', 'photo.jpg'];
+        const windowFiles = [
+            'index.html',
+            'kelvaro-32.png',
+            'kelvaro-window.wasm',
+            'manifest.webmanifest',
+            'photo.jpg',
+        ];
         assert.deepEqual(await stored(), windowFiles);
         // The browser asks for the manifest's large icon itself.
         const asked = server.requests.map((p) => p.slice(1) || 'index.html').sort();
