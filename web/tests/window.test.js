@@ -3,11 +3,13 @@
 // random session against the model run beside it in Node, the error box
 // and where the focus goes after it, the order of focus and of reading in
 // Chromium's accessibility tree, the focus ring and the colours in light
-// and dark, the page on a phone, and the page working offline and from a
-// file.
+// and dark, the page on a phone, the page working offline and from a
+// file, and a new release's store.
 'use strict';
 
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const test = require('node:test');
 const { Serve, Launch, site } = require('./browser.js');
@@ -587,6 +589,23 @@ test('on a phone the window fits the width, each target takes a finger, and a te
     }
 });
 
+// Waits until `check`, run in the page, gives true (page.waitForFunction
+// takes the promise of an async function for true at once).
+async function Until(page, check) {
+    while (!(await page.evaluate(check))) {
+        await page.waitForTimeout(50);
+    }
+}
+
+// True once the store holds the table's module.
+async function TableStored() {
+    const names = await caches.keys();
+    if (names.length === 0) {
+        return false;
+    }
+    return (await (await caches.open(names[0])).match('kelvaro-table.wasm')) !== undefined;
+}
+
 test('the first visit loads each of the window\'s files once and stores them; the table is stored once opened; both work offline and from a file', async () => {
     const { context, page, close } = await OpenPage({ locale: 'en-US' });
     const outside = [];
@@ -628,10 +647,7 @@ test('the first visit loads each of the window\'s files once and stores them; th
         await context.setOffline(false);
         await page.goto(server.url + 'table.html');
         await page.waitForSelector('html[data-ready]');
-        await page.waitForFunction(async () => {
-            const cache = await caches.open((await caches.keys())[0]);
-            return (await cache.match('kelvaro-table.wasm')) !== undefined;
-        });
+        await Until(page, TableStored);
         await context.setOffline(true);
         await page.goto(server.url + 'table.html');
         await page.waitForSelector('html[data-ready]');
@@ -645,5 +661,61 @@ test('the first visit loads each of the window\'s files once and stores them; th
         assert.equal((await State(page)).LabeledEditRout, '1097.30');
     } finally {
         await close();
+    }
+});
+
+test('a new release replaces the store whole, with the table where it was in use', async () => {
+    // The site served from a link that is switched to the next release: a
+    // copy whose worker names another store.
+    const root = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvaro-release-'));
+    const next = path.join(root, 'next');
+    fs.cpSync(site, next, { recursive: true });
+    const worker = path.join(next, 'sw.js');
+    fs.writeFileSync(
+        worker,
+        fs.readFileSync(worker, 'utf8').replace(/const cacheName = '([^']*)'/, "const cacheName = '$1-next'")
+    );
+    const current = path.join(root, 'current');
+    fs.symlinkSync(site, current);
+    const release = await Serve(current);
+    const { context, page, close } = await OpenPage({ locale: 'en-US' });
+    const stores = () =>
+        page.evaluate(async () => {
+            const stored = {};
+            for (const name of await caches.keys()) {
+                const cache = await caches.open(name);
+                stored[name] = (await cache.keys()).map((r) => new URL(r.url).pathname.slice(1)).sort();
+            }
+            return stored;
+        });
+    try {
+        await page.goto(release.url + 'table.html');
+        await page.waitForSelector('html[data-ready]');
+        await page.evaluate(() => navigator.serviceWorker.ready);
+        await Until(page, TableStored);
+        const [old] = Object.keys(await stores());
+
+        fs.unlinkSync(current);
+        fs.symlinkSync(next, current);
+        release.requests.splice(0);
+        await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+        let stored = await stores();
+        while (old in stored) {
+            await page.waitForTimeout(100);
+            stored = await stores();
+        }
+        assert.deepEqual(Object.keys(stored), [`${old}-next`]);
+        for (const file of ['index.html', 'kelvaro-window.wasm', 'table.html', 'kelvaro-table.wasm']) {
+            assert.ok(stored[`${old}-next`].includes(file), `${file} stored`);
+            assert.ok(release.requests.includes(`/${file}`), `${file} fetched fresh`);
+        }
+        await context.setOffline(true);
+        await page.goto(release.url + 'table.html');
+        await page.waitForSelector('html[data-ready]');
+        assert.notEqual(await page.locator('#TableRows').textContent(), '');
+    } finally {
+        await close();
+        await release.close();
+        fs.rmSync(root, { recursive: true, force: true });
     }
 });
