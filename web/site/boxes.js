@@ -1,6 +1,11 @@
 // The error boxes: the desktop's critical message box as a modal dialog in
 // the page, titled "Kelvaro", its text and one button "OK". Boxes raised
-// together show one after the other; the focus goes back where it was.
+// together show one after the other. OK (a click, Enter or Space) and
+// Escape close the box and, within that same event, open the next one or
+// give the focus back to the control that had it. Nothing is left for a
+// later task (the dialog's `close` event comes one task later, and the
+// browser runs input before it): a click or a key that follows at once
+// finds the focus where the user left it, never moved back behind them.
 'use strict';
 
 const kelvaroBoxes = {
@@ -9,27 +14,31 @@ const kelvaroBoxes = {
 
     show(texts) {
         this.queue.push(...texts);
-        const dialog = document.getElementById('Box');
-        if (!dialog.open) {
+        if (!this.isOpen()) {
+            this.returnFocus = document.activeElement;
             this.next();
         }
     },
 
+    // Opens the next box of the queue, with the focus on its OK.
     next() {
-        const dialog = document.getElementById('Box');
-        if (this.queue.length === 0) {
-            if (this.returnFocus) {
-                this.returnFocus.focus();
-                this.returnFocus = null;
-            }
+        document.getElementById('BoxText').textContent = this.queue.shift();
+        document.getElementById('Box').showModal();
+        document.getElementById('BoxOk').focus();
+    },
+
+    // OK or Escape: the next box, else back to the window.
+    dismiss() {
+        document.getElementById('Box').close();
+        if (this.queue.length > 0) {
+            this.next();
             return;
         }
-        if (!this.returnFocus) {
-            this.returnFocus = document.activeElement;
+        const back = this.returnFocus;
+        this.returnFocus = null;
+        if (back && back.isConnected && document.activeElement !== back) {
+            back.focus();
         }
-        document.getElementById('BoxText').textContent = this.queue.shift();
-        dialog.showModal();
-        document.getElementById('BoxOk').focus();
     },
 
     isOpen() {
@@ -37,4 +46,18 @@ const kelvaroBoxes = {
     },
 };
 
-document.getElementById('Box').addEventListener('close', () => kelvaroBoxes.next());
+document.getElementById('BoxOk').addEventListener('click', () => kelvaroBoxes.dismiss());
+document.getElementById('Box').addEventListener('cancel', (event) => {
+    // A browser may refuse to let a page keep its dialog open on a second
+    // Escape without a user's action in between; it then closes the box
+    // itself (and gives the focus back) and `close` shows the rest.
+    if (event.cancelable) {
+        event.preventDefault();
+        kelvaroBoxes.dismiss();
+    }
+});
+document.getElementById('Box').addEventListener('close', () => {
+    if (!kelvaroBoxes.isOpen() && kelvaroBoxes.queue.length > 0) {
+        kelvaroBoxes.next();
+    }
+});

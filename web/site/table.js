@@ -91,11 +91,27 @@ if (typeof document === 'object') {
             return ['kelvaro-cli', ...quoted].join(' ');
         }
 
-        // The fields that follow the type and the direction: R0 only for a
-        // sensor of its own, the range's unit in the labels.
+        // The R0 typed for a sensor of its own, shown again when that is
+        // chosen again.
+        let ownR0 = null;
+
+        // The fields that follow the type and the direction: R0 the type's,
+        // or open for a sensor of its own; the range's unit in the labels.
         function fitFields() {
             const form = values();
-            element('TableR0').disabled = form.type !== 'r0';
+            const r0 = element('TableR0');
+            if (form.type === 'r0') {
+                if (r0.disabled && ownR0 !== null) {
+                    r0.value = ownR0;
+                }
+                r0.disabled = false;
+            } else {
+                if (!r0.disabled) {
+                    ownR0 = r0.value;
+                }
+                r0.value = form.type;
+                r0.disabled = true;
+            }
             const unit = form.ohms ? 'ohm' : unitNames[form.unit];
             element('TableFromLabel').textContent = `von [${unit}]`;
             element('TableToLabel').textContent = `bis [${unit}]`;
@@ -155,8 +171,16 @@ if (typeof document === 'object') {
         }
 
         KelvaroTableModule().then(start);
+        // The table's files are stored for offline use once the view has
+        // been opened: the service worker keeps what passes through it, and
+        // takes from the browser's cache what this page loaded before it
+        // ran (sw.js).
         if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-            navigator.serviceWorker.register('sw.js').catch(() => {});
+            navigator.serviceWorker
+                .register('sw.js')
+                .then(() => navigator.serviceWorker.ready)
+                .then((registration) => registration.active.postMessage('table'))
+                .catch(() => {});
         }
     })();
 }

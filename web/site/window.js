@@ -34,14 +34,6 @@
         window.open(element('ButtonLink').dataset.url, '_blank', 'noopener');
     }
 
-    // The window fills a phone's narrower or wider screen.
-    function fitWidth() {
-        const width = document.documentElement.clientWidth;
-        const scale = width < 560 ? Math.min(width / 338, 1.6) : 1;
-        form.style.transform = scale === 1 ? '' : `scale(${scale})`;
-        form.style.marginBottom = `${330 * (scale - 1)}px`;
-    }
-
     function start(module, decimalSeparator) {
         model = new KelvaroWindowModel(module, decimalSeparator);
         for (const field of ['LabeledEditPTtyp', 'LabeledEditT', 'LabeledEditR']) {
@@ -95,8 +87,6 @@
     // out and the language's number format is made (the first one costs
     // the browser its locale data).
     const loaded = KelvaroWindowModule();
-    fitWidth();
-    window.addEventListener('resize', fitWidth);
     element('LabeledEditPTtyp').focus();
     const decimalSeparator = kelvaroDecimalSeparator(navigator.language);
     loaded.then((module) => start(module, decimalSeparator));

@@ -6,9 +6,11 @@
 //   of the release build, when it is there);
 // - one keystroke's work: the model's edit and the texts put into the page,
 //   for a temperature (the polynomial) and a resistance (e^x and ln x);
-// - everything the page loads, compressed (gzip -9), photo included; and
-//   with what the service worker stores beside it for offline use (the
-//   table view).
+// - everything the page loads, compressed (gzip -9), photo included; the
+//   first visit's requests (the service worker's included: it takes what
+//   the page has loaded from the browser's cache), and what the service
+//   worker stores for offline use (the table view's files only once that
+//   view has been opened).
 //
 // A visit as a user makes it: the browser already runs and has settled (it
 // showed a page of another site, and its own start, such as the renderers
@@ -94,6 +96,7 @@ function DesktopFirstPaint() {
     const later = [];
     let loaded = [];
     let stored = [];
+    let asked = [];
     let temperature;
     let resistance;
     for (let run = 0; run < kRuns; ++run) {
@@ -110,9 +113,13 @@ function DesktopFirstPaint() {
                 .concat(performance.getEntriesByType('resource'))
                 .map((entry) => new URL(entry.name).pathname)
         );
-        // The service worker has stored the site.
+        // The service worker has stored the window's files.
         await page.evaluate(() => navigator.serviceWorker.ready);
-        stored = [...new Set(server.requests)];
+        asked = [...server.requests];
+        stored = await page.evaluate(async () => {
+            const cache = await caches.open((await caches.keys())[0]);
+            return (await cache.keys()).map((request) => new URL(request.url).pathname);
+        });
         for (let i = 0; i < kLaterVisits; ++i) {
             await page.goto(elsewhere.url);
             later.push(await Visit(page, server.url + 'index.html'));
@@ -182,5 +189,12 @@ function DesktopFirstPaint() {
             `slowest batch ${Math.max(...times).toFixed(3)} ms (budget 1 ms)`);
     }
     console.log(`everything the page loads, gzip -9 (budget 400 KiB): ${Compressed(loaded)}`);
-    console.log(`with what the service worker stores for offline use: ${Compressed(stored)}`);
+    const counts = new Map();
+    for (const name of asked) {
+        counts.set(name, (counts.get(name) || 0) + 1);
+    }
+    const times = [...counts].map(([name, n]) => `${name.slice(1) || '/'}${n > 1 ? ` ${n} times` : ''}`);
+    console.log(`the first visit's requests to the server, the service worker's included: ` +
+        times.join(', '));
+    console.log(`what the service worker stores for offline use: ${Compressed(stored)}`);
 })();

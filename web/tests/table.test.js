@@ -101,8 +101,25 @@ test('the page shows the rows typed for and downloads the CSV', async () => {
             await page.keyboard.press('ControlOrMeta+A');
             await page.keyboard.type(text);
         };
-        await page.getByLabel('PTtyp').selectOption('r0');
+        // R0 is the type's, open only for a sensor of its own, which keeps
+        // the R0 typed for it.
+        const r0 = page.getByLabel('R0 [ohm]', { exact: true });
+        for (const [type, value, disabled] of [
+            ['1000', '1000', true],
+            ['r0', '1000', false],
+        ]) {
+            await page.getByLabel('PTtyp').selectOption(type);
+            assert.deepEqual([await r0.inputValue(), await r0.isDisabled()], [value, disabled], type);
+        }
         await type('R0 [ohm]', '200');
+        await page.getByLabel('PTtyp').selectOption('500');
+        assert.equal(await r0.inputValue(), '500');
+        await page.getByLabel('PTtyp').selectOption('r0');
+        assert.equal(await r0.inputValue(), '200');
+        // Limits that may be negative get a keyboard with a minus sign.
+        for (const id of ['TableFrom', 'TableTo']) {
+            assert.equal(await page.locator(`#${id}`).getAttribute('inputmode'), 'text', id);
+        }
         await page.getByLabel('Richtung').selectOption('r');
         await type('von [ohm]', '150');
         await type('bis [ohm]', '220,5');

@@ -1,11 +1,15 @@
 // The page in Debian's headless Chromium, driven by real key and mouse
 // events: the window's worked sequence on both decimal separators, a long
-// random session against the model run beside it in Node, the error box,
-// the order of focus, the labels of the fields, and the page working
-// offline and from a file.
+// random session against the model run beside it in Node, the error box
+// and where the focus goes after it, the order of focus and of reading in
+// Chromium's accessibility tree, the focus ring and the colours in light
+// and dark, the page on a phone, the page working offline and from a
+// file, and a new release's store.
 'use strict';
 
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const test = require('node:test');
 const { Serve, Launch, site } = require('./browser.js');
@@ -234,35 +238,375 @@ test('an overflow shows the error box, which Enter closes, and the field keeps t
     }
 });
 
-test('Tab visits the fields and buttons in the window order, each field named by its label', async () => {
-    const { page, close } = await OpenPage({ locale: 'en-US' });
+// Keys and clicks sent to Chromium together, none waiting for the page to
+// have handled the one before: as fast as a user who types on at once.
+async function SendAtOnce(context, page, actions) {
+    const cdp = await context.newCDPSession(page);
+    const keys = {
+        Enter: { code: 'Enter', windowsVirtualKeyCode: 13, text: '\r' },
+        Tab: { code: 'Tab', windowsVirtualKeyCode: 9 },
+        '5': { code: 'Digit5', windowsVirtualKeyCode: 53, text: '5' },
+    };
+    const sent = [];
+    for (const action of actions) {
+        if (action.click) {
+            const box = await page.locator(action.click).boundingBox();
+            for (const type of ['mousePressed', 'mouseReleased']) {
+                sent.push(cdp.send('Input.dispatchMouseEvent', {
+                    type,
+                    x: box.x + 5,
+                    y: box.y + 5,
+                    button: 'left',
+                    clickCount: 1,
+                }));
+            }
+        } else {
+            const key = keys[action.key];
+            sent.push(cdp.send('Input.dispatchKeyEvent', {
+                type: key.text ? 'keyDown' : 'rawKeyDown',
+                key: action.key,
+                ...key,
+            }));
+            sent.push(cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: action.key, ...key }));
+        }
+    }
+    await Promise.all(sent);
+    await cdp.detach();
+}
+
+test('a click or key made at once after closing the error box lands where it was aimed', async () => {
+    const { context, page, close } = await OpenPage({ locale: 'en-US' });
     try {
         await page.goto(server.url + 'index.html');
         await page.waitForSelector('html[data-ready]');
-        assert.equal(await page.evaluate(() => document.activeElement.id), 'LabeledEditPTtyp');
-        const order = [];
-        for (let i = 0; i < 4; ++i) {
-            await page.keyboard.press('Tab');
-            order.push(await page.evaluate(() => document.activeElement.id));
+        // The page's thread stays busy for a moment after the box closes,
+        // as on a loaded machine, so that the input arrives before any
+        // task the closing left behind.
+        await page.evaluate(() => {
+            const dialog = document.getElementById('Box');
+            new MutationObserver(() => {
+                const end = performance.now() + 100;
+                while (!dialog.open && performance.now() < end) {
+                    // busy
+                }
+            }).observe(dialog, { attributes: true, attributeFilter: ['open'] });
+        });
+        const ways = [
+            [
+                'OK clicked, then Ri clicked and 5 typed',
+                [{ click: '#BoxOk' }, { click: '#LabeledEditR' }, { key: '5' }],
+            ],
+            ['Enter, Tab, 5', [{ key: 'Enter' }, { key: 'Tab' }, { key: '5' }]],
+        ];
+        for (let attempt = 0; attempt < 5; ++attempt) {
+            for (const [name, actions] of ways) {
+                const where = `${name}, attempt ${attempt + 1}`;
+                await page.fill('#LabeledEditR', '');
+                await page.click('#LabeledEditT');
+                await page.keyboard.press('ControlOrMeta+A');
+                await page.keyboard.type('1e400');
+                assert.equal((await State(page)).box, 'Gleitkommaüberlauf.', where);
+                await SendAtOnce(context, page, actions);
+                await page.waitForTimeout(200);
+                const state = await State(page);
+                assert.deepEqual(
+                    [state.box, state.LabeledEditT, state.LabeledEditR],
+                    [null, '1e400', '5'],
+                    where
+                );
+                assert.equal(await page.evaluate(() => document.activeElement.id), 'LabeledEditR', where);
+            }
         }
-        assert.deepEqual(order, ['LabeledEditT', 'LabeledEditR', 'ButtonNachR', 'ButtonLink']);
-        for (const [label, id] of [
-            ['PTtyp [100,500,1000]', 'LabeledEditPTtyp'],
-            ['Ri [ohm]', 'LabeledEditR'],
-            ['Ro [ohm]', 'LabeledEditRout'],
-        ]) {
-            assert.equal(await page.getByLabel(label, { exact: true }).getAttribute('id'), id);
-        }
-        assert.deepEqual(
-            await page.getByLabel('Temperatur °C', { exact: true }).evaluateAll((e) => e.map((x) => x.id)),
-            ['LabeledEditT', 'LabeledEditTout']
-        );
     } finally {
         await close();
     }
 });
 
-test('the page asks only its own folder, and works offline after the first visit and from a file', async () => {
+test('boxes raised together show one after the other, Escape closes each, the focus comes back', async () => {
+    const { page, close } = await OpenPage({ locale: 'en-US' });
+    try {
+        await page.goto(server.url + 'index.html');
+        await page.waitForSelector('html[data-ready]');
+        await page.click('#LabeledEditR');
+        await page.evaluate(() => kelvaroBoxes.show(['first', 'second']));
+        for (const [key, text] of [
+            ['Enter', 'first'],
+            ['Escape', 'second'],
+        ]) {
+            assert.equal((await State(page)).box, text);
+            assert.equal(await page.evaluate(() => document.activeElement.id), 'BoxOk');
+            await page.keyboard.press(key);
+        }
+        assert.equal((await State(page)).box, null);
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'LabeledEditR');
+    } finally {
+        await close();
+    }
+});
+
+// The form's reading items in Chromium's accessibility tree, in order: the
+// texts outside the controls, and each control as "role: name".
+async function ReadingOrder(context, page) {
+    const cdp = await context.newCDPSession(page);
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    await cdp.detach();
+    const byId = new Map(nodes.map((node) => [node.nodeId, node]));
+    const items = [];
+    const controls = new Set(['textbox', 'button', 'link', 'image', 'status']);
+    const walk = (node, inForm) => {
+        const role = node.role && node.role.value;
+        const name = (node.name && node.name.value) || '';
+        const form = inForm || (role === 'main' && name === 'Kelvaro');
+        if (form && !node.ignored && controls.has(role)) {
+            items.push(`${role}: ${name}`);
+            return;
+        }
+        if (form && !node.ignored && role === 'StaticText') {
+            items.push(name);
+            return;
+        }
+        for (const child of node.childIds || []) {
+            walk(byId.get(child), form);
+        }
+    };
+    walk(nodes[0], false);
+    return items;
+}
+
+// Contrast of two colours (WCAG 2), "rgb(r, g, b)" or "rgba(...)".
+function Contrast(a, b) {
+    const luminance = (colour) => {
+        const [r, g, bl] = colour.match(/[\d.]+/g).slice(0, 3).map((v) => {
+            const c = Number(v) / 255;
+            return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+        });
+        return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+    };
+    const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+    return (hi + 0.05) / (lo + 0.05);
+}
+
+// Each text of the page with its colour and the colours behind it (both
+// ends of a button's gradient).
+function TextColours(page) {
+    return page.evaluate(() => {
+        const behind = (element) => {
+            for (let e = element; e; e = e.parentElement) {
+                const style = getComputedStyle(e);
+                if (style.backgroundImage !== 'none') {
+                    return style.backgroundImage.match(/rgba?\([^)]*\)/g);
+                }
+                if (!/^rgba\(.*, 0\)$/.test(style.backgroundColor)) {
+                    return [style.backgroundColor];
+                }
+            }
+            return ['rgb(255, 255, 255)'];
+        };
+        const texts = document.querySelectorAll(
+            '#Form1 .label, #Form1 .edit, #Form1 .button, #BoxTitle, #BoxText, #BoxOk'
+        );
+        return [...texts].map((e) => ({
+            id: e.id,
+            colour: getComputedStyle(e).color,
+            behind: behind(e),
+        }));
+    });
+}
+
+test('the window reads in its visual order with distinct names, and shows focus and text clearly in light and dark', async () => {
+    const { context, page, close } = await OpenPage({ locale: 'de-DE' });
+    try {
+        await page.goto(server.url + 'index.html');
+        await page.waitForSelector('html[data-ready]');
+        const host = await page.locator('#ButtonLink').textContent();
+        const names = await page.locator('#Label4').textContent();
+        // Row by row: a caption, its field, the field's output.
+        assert.deepEqual(await ReadingOrder(context, page), [
+            'PTtyp [100,500,1000]',
+            'textbox: PTtyp [100,500,1000]',
+            'status: ',
+            'Temperatur °C',
+            'textbox: Temperatur °C',
+            'Ro [ohm]',
+            'textbox: Ro [ohm]',
+            'button: nach Ri',
+            'Ri [ohm]',
+            'textbox: Ri [ohm]',
+            'Temperatur °C',
+            'textbox: Temperatur °C für Ri',
+            'button: Ende',
+            'Weitere Infos:',
+            'image: TevrinNet',
+            `button: ${host}`,
+            names,
+            'link: Tabelle',
+        ]);
+        // Tab keeps the window's order of focus.
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'LabeledEditPTtyp');
+        const order = [];
+        for (let i = 0; i < 5; ++i) {
+            await page.keyboard.press('Tab');
+            order.push(await page.evaluate(() => document.activeElement.id));
+        }
+        assert.deepEqual(order, ['LabeledEditT', 'LabeledEditR', 'ButtonNachR', 'ButtonLink', 'LinkTabelle']);
+        // On a desktop the controls keep the window's places and sizes.
+        const form = await page.locator('#Form1').boundingBox();
+        for (const [id, place] of [
+            ['LabeledEditT', [24, 64, 89, 21]],
+            ['LabeledEditTout', [160, 104, 73, 21]],
+            ['ButtonNachR', [240, 64, 57, 17]],
+            ['ButtonEnde', [24, 136, 273, 17]],
+            ['Image1', [176, 160, 121, 81]],
+        ]) {
+            const box = await page.locator(`#${id}`).boundingBox();
+            assert.deepEqual([box.x - form.x, box.y - form.y, box.width, box.height], place, id);
+        }
+
+        for (const scheme of ['light', 'dark']) {
+            await page.emulateMedia({ colorScheme: scheme });
+            const window = await page.evaluate(
+                () => getComputedStyle(document.documentElement).backgroundColor
+            );
+            assert.equal(Contrast(window, 'rgb(0, 0, 0)') < 2, scheme === 'dark', `${scheme}: ${window}`);
+            for (const text of await TextColours(page)) {
+                for (const background of text.behind) {
+                    const contrast = Contrast(text.colour, background);
+                    const what = `${scheme}: ${text.id} ${text.colour} on ${background}`;
+                    assert.ok(contrast >= 4.5, `${what}: ${contrast.toFixed(2)}`);
+                }
+            }
+            // A ring of 2 pixels around the focused field or button, clear on the window.
+            for (const [id, how] of [
+                ['LabeledEditT', 'click'],
+                ['ButtonNachR', 'Tab'],
+            ]) {
+                if (how === 'click') {
+                    await page.click(`#${id}`);
+                } else {
+                    await page.focus('#LabeledEditR');
+                    await page.keyboard.press('Tab');
+                }
+                const ring = await page.evaluate(() => {
+                    const style = getComputedStyle(document.activeElement);
+                    return {
+                        id: document.activeElement.id,
+                        style: style.outlineStyle,
+                        width: style.outlineWidth,
+                        colour: style.outlineColor,
+                    };
+                });
+                assert.equal(ring.id, id);
+                assert.equal(ring.style, 'solid', `${scheme}: ${id}`);
+                assert.ok(parseFloat(ring.width) >= 2, `${scheme}: ${id} ring ${ring.width}`);
+                const what = `${scheme}: ${id} ring ${ring.colour} on ${window}`;
+                assert.ok(Contrast(ring.colour, window) >= 3, what);
+            }
+        }
+    } finally {
+        await close();
+    }
+});
+
+test('on a phone the window fits the width, each target takes a finger, and a temperature below 0 can be typed', async () => {
+    const { page, close } = await OpenPage({
+        locale: 'de-DE',
+        viewport: { width: 390, height: 844 },
+        deviceScaleFactor: 3,
+        isMobile: true,
+        hasTouch: true,
+    });
+    try {
+        await page.goto(server.url + 'index.html');
+        await page.waitForSelector('html[data-ready]');
+        // The fields that take a negative value offer a keyboard with a
+        // minus sign (a numeric or decimal keypad often has none).
+        for (const [id, mode] of [
+            ['LabeledEditPTtyp', 'numeric'],
+            ['LabeledEditT', 'text'],
+            ['LabeledEditR', 'text'],
+        ]) {
+            assert.equal(await page.locator(`#${id}`).getAttribute('inputmode'), mode, id);
+        }
+        assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 390);
+        const targets = await page.evaluate(() =>
+            [...document.querySelectorAll('#Form1 .edit, #Form1 .button')].map((e) => {
+                const r = e.getBoundingClientRect();
+                return { id: e.id, left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+            })
+        );
+        for (const t of targets) {
+            const [width, height] = [t.right - t.left, t.bottom - t.top];
+            assert.ok(width >= 44 && height >= 44, `${t.id}: ${width} x ${height}`);
+            assert.ok(t.left >= 0 && t.right <= 390, `${t.id} inside the width`);
+            for (const u of targets) {
+                const apart =
+                    u === t || u.left >= t.right || u.right <= t.left || u.top >= t.bottom || u.bottom <= t.top;
+                assert.ok(apart, `${t.id} overlaps ${u.id}`);
+            }
+        }
+        // The same order as on the desktop, read row by row: each caption
+        // above its field, each field before its output on the same row.
+        const box = async (id) => page.locator(`#${id}`).boundingBox();
+        for (const [caption, field] of [
+            ['LabeledEditPTtypEditLabel', 'LabeledEditPTtyp'],
+            ['LabeledEditTEditLabel', 'LabeledEditT'],
+            ['LabeledEditRoutEditLabel', 'LabeledEditRout'],
+            ['LabeledEditREditLabel', 'LabeledEditR'],
+            ['LabeledEditToutEditLabel', 'LabeledEditTout'],
+        ]) {
+            const [c, f] = [await box(caption), await box(field)];
+            assert.ok(Math.abs(c.x - f.x) < 1 && c.y + c.height <= f.y, `${caption} above ${field}`);
+        }
+        for (const row of [
+            ['LabeledEditPTtyp', 'LabelPTok'],
+            ['LabeledEditT', 'LabeledEditRout', 'ButtonNachR'],
+            ['LabeledEditR', 'LabeledEditTout'],
+        ]) {
+            const boxes = await Promise.all(row.map(box));
+            for (let i = 1; i < boxes.length; ++i) {
+                const [a, b] = [boxes[i - 1], boxes[i]];
+                const sameRow = Math.abs(b.y + b.height / 2 - (a.y + a.height / 2)) < 2;
+                assert.ok(b.x >= a.x + a.width && sameRow, `${row[i - 1]}, ${row[i]}`);
+            }
+        }
+
+        // Tapped and typed as on a phone.
+        const reference = new KelvaroWindowModel(await KelvaroWindowModule(), ',');
+        reference.activate();
+        await page.tap('#LabeledEditT');
+        await page.keyboard.type('-50');
+        reference.edit('LabeledEditT', '-50');
+        await page.tap('#ButtonNachR');
+        reference.clickNachR();
+        const expected = { LabelPTok: reference.status(), PtTyp: reference.ptTyp(), box: null };
+        for (const field of kelvaroFields) {
+            expected[field] = reference.text(field);
+        }
+        assert.deepEqual(await State(page), expected);
+        assert.equal(expected.LabeledEditT, '-50');
+    } finally {
+        await close();
+    }
+});
+
+// Waits until `check`, run in the page, gives true (page.waitForFunction
+// takes the promise of an async function for true at once).
+async function Until(page, check) {
+    while (!(await page.evaluate(check))) {
+        await page.waitForTimeout(50);
+    }
+}
+
+// True once the store holds the table's module.
+async function TableStored() {
+    const names = await caches.keys();
+    if (names.length === 0) {
+        return false;
+    }
+    return (await (await caches.open(names[0])).match('kelvaro-table.wasm')) !== undefined;
+}
+
+test('the first visit loads each of the window\'s files once and stores them; the table is stored once opened; both work offline and from a file', async () => {
     const { context, page, close } = await OpenPage({ locale: 'en-US' });
     const outside = [];
     context.on('request', (request) => {
@@ -271,15 +615,40 @@ test('the page asks only its own folder, and works offline after the first visit
             outside.push(request.url());
         }
     });
+    const stored = () =>
+        page.evaluate(async () => {
+            const names = await caches.keys();
+            const cache = await caches.open(names[0]);
+            return (await cache.keys()).map((r) => new URL(r.url).pathname.slice(1)).sort();
+        });
     try {
-        await page.goto(server.url + 'index.html');
+        server.requests.splice(0);
+        await page.goto(server.url);
         await page.waitForSelector('html[data-ready]');
         await page.evaluate(() => navigator.serviceWorker.ready);
+        const windowFiles = [
+            'index.html',
+            'kelvaro-32.png',
+            'kelvaro-window.wasm',
+            'manifest.webmanifest',
+            'photo.jpg',
+        ];
+        assert.deepEqual(await stored(), windowFiles);
+        // The browser asks for the manifest's large icon itself.
+        const asked = server.requests.map((p) => p.slice(1) || 'index.html').sort();
+        assert.deepEqual(asked.filter((p) => p !== 'kelvaro-256.png'), [...windowFiles, 'sw.js'].sort());
+
         await context.setOffline(true);
-        await page.goto(server.url + 'index.html');
+        for (const address of ['', 'index.html']) {
+            await page.goto(server.url + address);
+            await page.waitForSelector('html[data-ready]');
+            assert.equal((await State(page)).LabeledEditRout, '1000.00', `offline: /${address}`);
+        }
+        await context.setOffline(false);
+        await page.goto(server.url + 'table.html');
         await page.waitForSelector('html[data-ready]');
-        assert.equal((await State(page)).LabeledEditRout, '1000.00');
-        // The table view too, stored at the first visit without being opened.
+        await Until(page, TableStored);
+        await context.setOffline(true);
         await page.goto(server.url + 'table.html');
         await page.waitForSelector('html[data-ready]');
         assert.notEqual(await page.locator('#TableRows').textContent(), '');
@@ -292,5 +661,61 @@ test('the page asks only its own folder, and works offline after the first visit
         assert.equal((await State(page)).LabeledEditRout, '1097.30');
     } finally {
         await close();
+    }
+});
+
+test('a new release replaces the store whole, with the table where it was in use', async () => {
+    // The site served from a link that is switched to the next release: a
+    // copy whose worker names another store.
+    const root = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvaro-release-'));
+    const next = path.join(root, 'next');
+    fs.cpSync(site, next, { recursive: true });
+    const worker = path.join(next, 'sw.js');
+    fs.writeFileSync(
+        worker,
+        fs.readFileSync(worker, 'utf8').replace(/const cacheName = '([^']*)'/, "const cacheName = '$1-next'")
+    );
+    const current = path.join(root, 'current');
+    fs.symlinkSync(site, current);
+    const release = await Serve(current);
+    const { context, page, close } = await OpenPage({ locale: 'en-US' });
+    const stores = () =>
+        page.evaluate(async () => {
+            const stored = {};
+            for (const name of await caches.keys()) {
+                const cache = await caches.open(name);
+                stored[name] = (await cache.keys()).map((r) => new URL(r.url).pathname.slice(1)).sort();
+            }
+            return stored;
+        });
+    try {
+        await page.goto(release.url + 'table.html');
+        await page.waitForSelector('html[data-ready]');
+        await page.evaluate(() => navigator.serviceWorker.ready);
+        await Until(page, TableStored);
+        const [old] = Object.keys(await stores());
+
+        fs.unlinkSync(current);
+        fs.symlinkSync(next, current);
+        release.requests.splice(0);
+        await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+        let stored = await stores();
+        while (old in stored) {
+            await page.waitForTimeout(100);
+            stored = await stores();
+        }
+        assert.deepEqual(Object.keys(stored), [`${old}-next`]);
+        for (const file of ['index.html', 'kelvaro-window.wasm', 'table.html', 'kelvaro-table.wasm']) {
+            assert.ok(stored[`${old}-next`].includes(file), `${file} stored`);
+            assert.ok(release.requests.includes(`/${file}`), `${file} fetched fresh`);
+        }
+        await context.setOffline(true);
+        await page.goto(release.url + 'table.html');
+        await page.waitForSelector('html[data-ready]');
+        assert.notEqual(await page.locator('#TableRows').textContent(), '');
+    } finally {
+        await close();
+        await release.close();
+        fs.rmSync(root, { recursive: true, force: true });
     }
 });
