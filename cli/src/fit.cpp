@@ -401,6 +401,12 @@ std::pair<double, double> ValidityRange(const TToleranceClass &cls, TElement ele
                                      : std::pair{cls.wireLowest, cls.wireHighest};
 }
 
+bool InValidityRange(const TToleranceClass &cls, TElement element, Extended t) noexcept {
+    const TValidity validity = ValidityAt(cls, static_cast<double>(t));
+    return validity == TValidity::WireWoundAndFilm ||
+           validity == (element == TElement::Film ? TValidity::Film : TValidity::WireWound);
+}
+
 namespace {
 
 // A place where the deviation is judged: its temperature, deviation and
@@ -412,16 +418,16 @@ struct TPlace {
     std::optional<std::size_t> point;
 };
 
-// The class's verdict over the places: the worst excess of |deviation| − U
-// over the tolerance decides "not met", the worst of |deviation| + U
-// "undecided".
-void JudgeClass(TClassVerdict &verdict, const std::vector<TPlace> &places) {
+// The class's verdict over the places that eachPlace(visit) visits: the
+// worst excess of |deviation| − U over the tolerance decides "not met", the
+// worst of |deviation| + U "undecided".
+template <typename EachPlace> void JudgeClass(TClassVerdict &verdict, EachPlace eachPlace) {
     using TState = TClassVerdict::TState;
     std::optional<Extended> worstOut;
     std::optional<Extended> worstDoubt;
     const TPlace *out = nullptr;
     const TPlace *doubt = nullptr;
-    for (const TPlace &place : places) {
+    eachPlace([&](const TPlace &place) {
         const Extended tolerance = ToleranceCelsius(verdict.cls, place.t);
         const Extended lower = Abs(place.deviation) - place.u - tolerance;
         const Extended upper = Abs(place.deviation) + place.u - tolerance;
@@ -433,7 +439,7 @@ void JudgeClass(TClassVerdict &verdict, const std::vector<TPlace> &places) {
             worstDoubt = upper;
             doubt = &place;
         }
-    }
+    });
     const TPlace *decisive = out != nullptr ? out : doubt;
     verdict.state = out != nullptr     ? TState::NotMet
                     : doubt != nullptr ? TState::Undecided
@@ -547,21 +553,55 @@ TConformity Judge(const TCurve &curve, Extended lo, Extended hi,
         places.push_back({p.t, IecTemperature(r0, p.r) - p.t, u, i});
     }
 
+    const auto inside = [&](const TToleranceClass &cls, Extended t) {
+        return InValidityRange(cls, options.element, t);
+    };
     for (const TToleranceClass &cls : kToleranceClasses) {
         TClassVerdict verdict;
         verdict.cls = cls;
         verdict.validity = ValidityRange(cls, options.element);
-        if (static_cast<double>(lo) < verdict.validity.first ||
-            static_cast<double>(hi) > verdict.validity.second) {
-            verdict.state = TClassVerdict::TState::NotMet;
+        // The part of [lo, hi] inside the validity range: an end inside
+        // stays, one outside moves to the range's edge.
+        const bool loInside = inside(cls, lo);
+        const bool hiInside = inside(cls, hi);
+        verdict.from = loInside ? lo : std::max(lo, static_cast<Extended>(verdict.validity.first));
+        verdict.to = hiInside ? hi : std::min(hi, static_cast<Extended>(verdict.validity.second));
+        if (!(verdict.from <= verdict.to) && !loInside && !hiInside) {
+            verdict.state = TClassVerdict::TState::NotApplicable;
             verdict.where = TClassVerdict::TWhere::Range;
+            verdict.from = verdict.to = 0.0_x;
+            verdict.whole = false;
+        } else if (loInside && hiInside) {
+            JudgeClass(verdict,
+                       [&](auto visit) { std::for_each(places.begin(), places.end(), visit); });
         } else {
-            JudgeClass(verdict, places);
+            // The places inside, and the curve at the part's ends (an end
+            // inside only by the allowance for rounding leaves it one
+            // temperature wide).
+            verdict.from = std::min(verdict.from, verdict.to);
+            verdict.whole = false;
+            const TPlace ends[] = {
+                {verdict.from, deviation(verdict.from), curveU(verdict.from), {}},
+                {verdict.to, deviation(verdict.to), curveU(verdict.to), {}}};
+            JudgeClass(verdict, [&](auto visit) {
+                for (const TPlace &place : places) {
+                    if (inside(cls, place.t)) {
+                        visit(place);
+                    }
+                }
+                std::for_each(std::begin(ends), std::end(ends), visit);
+            });
         }
         if (!result.met && verdict.state == TClassVerdict::TState::Met) {
             result.met = cls;
         }
         result.classes.push_back(verdict);
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (std::none_of(std::begin(kToleranceClasses), std::end(kToleranceClasses),
+                         [&](const TToleranceClass &cls) { return inside(cls, points[i].t); })) {
+            result.unjudged.emplace_back(i, points[i].t);
+        }
     }
     return result;
 }

@@ -198,16 +198,34 @@ void WriteConformity(const TConformity &conformity, Extended lo, Extended hi, ch
                    : "decision rule: simple acceptance (no uncertainties given)\n");
     using TState = TClassVerdict::TState;
     using TWhere = TClassVerdict::TWhere;
+    // The part of the calibrated range a class was judged over, where it is
+    // not the whole: " from -50.00 to 250.00 °C".
+    const auto part = [&](const TClassVerdict &v) {
+        if (v.whole || v.state == TState::NotApplicable) {
+            return std::string();
+        }
+        return v.from == v.to
+                   ? " at " + Celsius(v.from, 2, separator)
+                   : " from " + Fixed(v.from, 2, separator) + " to " + Celsius(v.to, 2, separator);
+    };
     std::optional<std::string_view> undecided;
     bool metSeen = false;
+    bool applicable = false;
+    const TClassVerdict *best = nullptr;
     for (const TClassVerdict &v : conformity.classes) {
+        if (!metSeen && v.state == TState::Met) {
+            best = &v;
+        }
         metSeen = metSeen || v.state == TState::Met;
+        applicable = applicable || v.state != TState::NotApplicable;
         out.Append("class " + std::string(v.cls.name) + " (" + element + ", " +
                    Fixed(static_cast<Extended>(v.validity.first), 0, separator) + " to " +
                    Fixed(static_cast<Extended>(v.validity.second), 0, separator) + " \u00B0C): ");
-        out.Append(v.state == TState::Met      ? "met"
-                   : v.state == TState::NotMet ? "not met"
-                                               : "undecided");
+        out.Append(v.state == TState::Met         ? "met"
+                   : v.state == TState::NotMet    ? "not met"
+                   : v.state == TState::Undecided ? "undecided"
+                                                  : "not applicable");
+        out.Append(part(v));
         if (v.state == TState::Undecided && !metSeen && !undecided) {
             undecided = v.cls.name;
         }
@@ -229,10 +247,33 @@ void WriteConformity(const TConformity &conformity, Extended lo, Extended hi, ch
         }
         out.Append('\n');
     }
-    out.Append("tolerance class met (" + element + "): ");
+    if (!conformity.unjudged.empty()) {
+        // The first few by number and temperature, and how many more.
+        constexpr std::size_t kNamed = 5;
+        const auto &unjudged = conformity.unjudged;
+        const std::size_t named = std::min(unjudged.size(), kNamed);
+        std::string list;
+        for (std::size_t i = 0; i < named; ++i) {
+            const bool last = i + 1 == named && named == unjudged.size();
+            list += i == 0 ? "" : last ? " and " : ", ";
+            list += std::to_string(unjudged[i].first + 1) + " at " +
+                    Celsius(unjudged[i].second, 2, separator);
+        }
+        if (named < unjudged.size()) {
+            list += " and " + std::to_string(unjudged.size() - named) + " more";
+        }
+        const bool one = unjudged.size() == 1;
+        out.Append(std::string(one ? "point " : "points ") + list + (one ? " lies" : " lie") +
+                   " outside every class's validity range (" + element + ") and " +
+                   (one ? "decides" : "decide") + " no class\n");
+    }
+    out.Append("tolerance class met (" + element + ")" + (best != nullptr ? part(*best) : "") +
+               ": ");
     out.Append(conformity.met ? conformity.met->name : std::string_view("none"));
     if (undecided) {
         out.Append(" (" + std::string(*undecided) + " undecided)");
+    } else if (!applicable) {
+        out.Append(" (not applicable)");
     }
     out.Append('\n');
 }
@@ -315,7 +356,23 @@ void WriteCsv(const TFit &fit, const TConformity &conformity, Extended lo, Exten
     values.push_back(u.available ? Fixed(u.k, 2, separator) : std::string());
     values.push_back(u.available ? Fixed(LargestUncertainty(fit, lo, hi).first, 6, separator)
                                  : std::string());
+    // The class met and the part of the calibrated range it holds over, the
+    // better class left undecided, and the element.
     values.push_back(conformity.met ? std::string(conformity.met->name) : "none");
+    const TClassVerdict *best = nullptr;
+    const TClassVerdict *undecided = nullptr;
+    for (const TClassVerdict &v : conformity.classes) {
+        if (!best && v.state == TClassVerdict::TState::Met) {
+            best = &v;
+        }
+        if (!best && !undecided && v.state == TClassVerdict::TState::Undecided) {
+            undecided = &v;
+        }
+    }
+    values.push_back(best ? Fixed(best->from, 2, separator) : std::string());
+    values.push_back(best ? Fixed(best->to, 2, separator) : std::string());
+    values.push_back(undecided ? std::string(undecided->cls.name) : std::string());
+    values.push_back(std::string(ElementName(conformity.element)));
     // One row, without a header, so that runs can be appended to a file.
     std::vector<TRowWriter::TColumn> columns(values.size(), {"", 0, false});
     TRowWriter row(out, columns, true, settings.fieldSeparator);
@@ -415,6 +472,16 @@ std::vector<std::string> ReportNotes(const TFit &fit, const TConformity &conform
               "anywhere, else undecided."
             : "Decision rule: simple acceptance, no uncertainties being given: a class is met "
               "where |deviation| \u2264 tolerance everywhere.");
+    // Said where it decides something, so that other reports stay as they were.
+    if (std::any_of(conformity.classes.begin(), conformity.classes.end(),
+                    [](const TClassVerdict &v) { return !v.whole; })) {
+        notes.push_back("Each class is judged only over the part of the calibrated range inside "
+                        "its validity range for " +
+                        std::string(ElementName(conformity.element)) +
+                        " elements (IEC 60751), which its verdict names; where the calibrated "
+                        "range lies wholly outside that range the class is not applicable, and a "
+                        "point outside every class's range decides no class.");
+    }
     const TFitUncertainty &u = fit.uncertainty;
     if (u.available) {
         notes.push_back("U is the expanded uncertainty, k times the standard uncertainty, k = " +
@@ -533,8 +600,9 @@ void AddFitCommand(CLI::App &app, std::vector<TCommand> &commands) {
     AddOptions(*fit, options->common, kLeadOption | kUnitOption | kOutputOptions);
     fit->get_option("--csv")->description(
         "Write one CSV row without a header: R0,A,B,C, then u(R0),u(A),u(B),u(C), k, the largest "
-        "U of the curve in K and the class met; fields are separated by ';' when the decimal "
-        "separator is ','");
+        "U of the curve in K, the class met, the lowest and the highest temperature (\u00B0C) it "
+        "holds over, a better class left undecided, and the element; fields are separated by ';' "
+        "when the decimal separator is ','");
     fit->add_option("--type", options->typeText,
                     "The sensor's nominal R0, whose IEC 60751 curve the classes are judged "
                     "against: 100, 500 or 1000 (default: the one nearest the fitted R0)")

@@ -106,7 +106,7 @@ features)
         $'kelvaro-cli: line 3: "": not a number\n' -- \
         "$cli" t2r --column 2 --delim ';' --header
     input=$'0 100\n100 138.5055\n200 175.856\n'
-    expect "fit as CSV" 0 $'100.0000000,3.90830000000000e-03,-5.77500000000000e-07,-4.18300000000000e-12,,,,,,,AA\n' \
+    expect "fit as CSV" 0 $'100.0000000,3.90830000000000e-03,-5.77500000000000e-07,-4.18300000000000e-12,,,,,,,AA,0.00,200.00,,wire-wound\n' \
         "" -- "$cli" fit --csv
     input=""
     expect "a directory as input" 1 $'T_C,R_ohm\n' \

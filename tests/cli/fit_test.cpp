@@ -178,23 +178,24 @@ TEST(Fit, ComparesTheCurveWithIec60751AndNamesTheClassItMeets) {
 TEST(Fit, WritesTheCoefficientsAsOneCsvRow) {
     const std::string points = Points(TExactCurve{}, {"0", "100", "200"}, 6);
     const TResult result = Fit(points, {"--csv"});
-    // R0, A, B, C first; without spare points no uncertainties; the class.
+    // R0, A, B, C first; without spare points no uncertainties; the class,
+    // the range it holds over, none undecided, the element.
     EXPECT_EQ(result.out, "100.0000000,3.90830000000000e-03,-5.77500000000000e-07,"
-                          "-4.18300000000000e-12,,,,,,,AA\n");
+                          "-4.18300000000000e-12,,,,,,,AA,0.00,200.00,,wire-wound\n");
     std::string comma = points;
     for (char &c : comma) {
         c = c == '.' ? ',' : c;
     }
     EXPECT_EQ(Fit(comma, {"--csv", "--sep", ","}).out,
               "100,0000000;3,90830000000000e-03;-5,77500000000000e-07;-4,18300000000000e-12;;;;;;;"
-              "AA\n");
+              "AA;0,00;200,00;;wire-wound\n");
     // A small R0 keeps its significant digits, and is no standard one.
     EXPECT_EQ(Fit("0 0.25\n100 0.3462637\n200 0.43964\n", {"--csv"}).out,
               "0.250000000,3.90829600000000e-03,-5.77480000000000e-07,-4.18300000000000e-12,,,,,,,"
-              "none\n");
+              "none,,,,wire-wound\n");
     // With a spare point: the standard uncertainties, k and the largest U.
     const TResult spare = Fit("0 100\n50 119.4\n100 138.5055\n200 175.856\n", {"--csv"});
-    EXPECT_EQ(std::count(spare.out.begin(), spare.out.end(), ','), 10) << spare.out;
+    EXPECT_EQ(std::count(spare.out.begin(), spare.out.end(), ','), 14) << spare.out;
     EXPECT_NE(spare.out.find(",,"), std::string::npos) << spare.out; // C's is empty: C is fixed
     EXPECT_NE(spare.out.find(",13.97,"), std::string::npos) << spare.out; // Student's t, ν = 1
 }
@@ -204,7 +205,7 @@ TEST(Fit, ReadsTemperaturesInTheUnitAndSubtractsTheLeads) {
     const TResult result =
         Fit("32 100.5\n212 139.0055\n392 176.356\n", {"--unit", "F", "--lead", "0.5", "--csv"});
     EXPECT_EQ(result.out, "100.0000000,3.90830000000000e-03,-5.77500000000000e-07,"
-                          "-4.18300000000000e-12,,,,,,,AA\n");
+                          "-4.18300000000000e-12,,,,,,,AA,0.00,200.00,,wire-wound\n");
 }
 
 TEST(Fit, RefusesPointsThatCannotDetermineTheCurve) {
@@ -258,6 +259,17 @@ namespace {
 std::string ClassMet(const std::string &out) {
     const std::size_t at = out.find("tolerance class met");
     return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
+}
+
+// What the line of class `name` says after "class NAME (...): " ("" where
+// there is none).
+std::string ClassLine(const std::string &out, const std::string &name) {
+    const std::size_t at = out.find("\nclass " + name + " (");
+    if (at == std::string::npos) {
+        return "";
+    }
+    const std::size_t begin = out.find("): ", at) + 3;
+    return out.substr(begin, out.find('\n', begin) - begin);
 }
 
 // "T R" lines of IEC 60751 points of R0 r0 over [lo, hi] in `count` steps,
@@ -327,40 +339,84 @@ std::vector<std::pair<double, double>> CurveDeviation(const TExactCurve &sensor,
     return curve;
 }
 
-// The best class whose validity range for the element holds [lo, hi] and
-// whose worst margin (worst(class) <= 0: within its tolerance) is met, or
-// "none"; nullopt where a class's margin lies within `reach` of 0, too near
-// its edge for the test's grid to tell.
-template <typename Worst>
-std::optional<std::string> ExpectedClass(double lo, double hi, bool film, double reach,
-                                         Worst worst) {
+// A class's validity range for the element, °C.
+std::pair<double, double> ValidityOf(const char *cls, bool film) {
     struct Validity {
         const char *name;
         double wire[2];
         double film[2];
     };
-    const Validity classes[] = {{"C", {-196, 600}, {-50, 600}},
-                                {"B", {-196, 600}, {-50, 500}},
+    const Validity classes[] = {{"AA", {-50, 250}, {0, 150}},
                                 {"A", {-100, 450}, {-30, 300}},
-                                {"AA", {-50, 250}, {0, 150}}};
-    std::string expected = "none";
-    for (const Validity &cls : classes) {
-        const double *range = film ? cls.film : cls.wire;
-        if (lo < range[0] || hi > range[1]) {
-            continue;
+                                {"B", {-196, 600}, {-50, 500}},
+                                {"C", {-196, 600}, {-50, 600}}};
+    for (const Validity &v : classes) {
+        if (std::string(cls) == v.name) {
+            const double *range = film ? v.film : v.wire;
+            return {range[0], range[1]};
         }
-        const double margin = worst(cls.name);
+    }
+    return {0, 0};
+}
+
+// "%.2f" of t.
+std::string Fixed2(double t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", t);
+    return text;
+}
+
+// What the last line says after "tolerance class met (element)": the best
+// class met over the part [a, b] of [lo, hi] inside its validity range for
+// the element, with that part where it is not the whole (" from a to b
+// °C: AA"), or ": none"; worst(class, a, b) gives the class's worst margin
+// there (<= 0: within its tolerance). nullopt where a class's margin lies
+// within `reach` of 0, too near its edge for the test's grid to tell.
+template <typename Worst>
+std::optional<std::string> ExpectedClass(double lo, double hi, bool film, double reach,
+                                         Worst worst) {
+    std::string expected = ": none";
+    for (const char *cls : {"C", "B", "A", "AA"}) {
+        const auto [lowest, highest] = ValidityOf(cls, film);
+        const double a = std::max(lo, lowest);
+        const double b = std::min(hi, highest);
+        if (a > b) {
+            continue; // not applicable
+        }
+        const double margin = worst(cls, a, b);
         if (std::fabs(margin) <= reach) {
             return std::nullopt;
         }
         if (margin <= 0) {
-            expected = cls.name;
+            expected =
+                (a == lo && b == hi ? std::string()
+                                    : " from " + Fixed2(a) + " to " + Fixed2(b) + " \u00B0C") +
+                ": " + cls;
         }
     }
     return expected;
 }
 
 } // namespace
+
+TEST(Conformity, WritesTheClassItsRangeTheUndecidedAndTheElementInTheCsvRow) {
+    // AA over the part of -100 … 450 °C inside its range; B met with AA left
+    // undecided (exact points with u_T = 0.1 K); a film element where no
+    // class applies.
+    const auto tail = [](const std::string &row) {
+        std::string fields = row;
+        for (int i = 0; i < 10; ++i) {
+            fields = fields.substr(fields.find(',') + 1);
+        }
+        return fields;
+    };
+    EXPECT_EQ(tail(Fit(IecPoints("100", -100, 450, 11), {"--csv"}).out),
+              "AA,-50.00,250.00,,wire-wound\n");
+    EXPECT_EQ(tail(Fit(IecPoints("100", 0, 100, 10), {"--csv", "--u-temp", "0.1"}).out),
+              "B,0.00,100.00,AA,wire-wound\n");
+    EXPECT_EQ(tail(Fit(IecPoints("100", -199, -60, 7), {"--csv", "--element", "film"}).out),
+              "none,,,,film\n");
+}
 
 TEST(Conformity, JudgesAgainstTheNominalCurveAndEveryPoint) {
     struct Row {
@@ -388,17 +444,19 @@ TEST(Conformity, JudgesAgainstTheNominalCurveAndEveryPoint) {
          "(wire-wound): none",
          "not within 5 % of the type's 500"},
         {"Pt1000", IecPoints("1000", 0, 250, 10), {}, "(wire-wound): AA", "of Pt1000"},
+        // AA judged over the part of the range inside its own.
         {"wire-wound A range",
          IecPoints("100", -100, 450, 11),
          {},
-         "(wire-wound): A",
-         "class AA (wire-wound, -50 to 250 \u00B0C): not met: the calibrated range"},
+         "(wire-wound) from -50.00 to 250.00 \u00B0C: AA",
+         "class AA (wire-wound, -50 to 250 \u00B0C): met from -50.00 to 250.00 \u00B0C\n"
+         "class A (wire-wound, -100 to 450 \u00B0C): met\n"},
         {"film AA", IecPoints("100", 0, 150, 6), {"--element", "film"}, "(film): AA", ""},
         {"film A range",
          IecPoints("100", -30, 150, 6),
          {"--element", "film"},
-         "(film): A",
-         "class AA (film, 0 to 150 \u00B0C): not met"},
+         "(film) from 0.00 to 150.00 \u00B0C: AA",
+         "class AA (film, 0 to 150 \u00B0C): met from 0.00 to 150.00 \u00B0C\n"},
         // A point 1.09 °C off at 200 °C among 21: beyond A's 0.55 °C there.
         {"an outlier",
          IecPoints("100", 0, 190, 19, 200, 1.09),
@@ -445,9 +503,19 @@ TEST(Conformity, EachClassHoldsJustInsideItsBandAndNotJustOutside) {
                 const double offset = share * ToleranceOf(cls.name, t);
                 const TResult result = Fit(IecPoints("100", cls.lo, cls.hi, 40, t + 0.5, offset));
                 ASSERT_EQ(result.status, kExitOk) << result.err;
-                EXPECT_EQ(ClassMet(result.out), std::string("tolerance class met (wire-wound): ") +
-                                                    (std::fabs(share) < 1 ? cls.name : cls.next))
-                    << result.out;
+                // The class itself, over its whole range (the best class
+                // met may be a better one over a part of it), and beyond its
+                // tolerance the next, wider one.
+                const std::string verdict = ClassLine(result.out, cls.name);
+                if (std::fabs(share) < 1) {
+                    EXPECT_EQ(verdict, "met") << result.out;
+                } else {
+                    const std::string notMet = "not met: point 42 at " + Fixed2(t + 0.5) + " ";
+                    EXPECT_EQ(verdict.substr(0, notMet.size()), notMet) << result.out;
+                    EXPECT_EQ(ClassLine(result.out, cls.next),
+                              std::string(cls.next) == "none" ? "" : "met")
+                        << result.out;
+                }
             }
         }
     }
@@ -477,6 +545,143 @@ TEST(Conformity, GuardedAcceptanceWithStatedUncertainties) {
               std::string::npos)
         << off.out;
     EXPECT_EQ(ClassMet(off.out), "tolerance class met (wire-wound): C (B undecided)");
+}
+
+TEST(Conformity, EachClassIsJudgedOverThePartOfTheRangeInsideItsOwn) {
+    // Exact IEC points over a range ending just inside a class's range edge
+    // and just outside it; and a point 1.5 times the tolerance off just
+    // inside the edge, which fails the class, and just outside, which does
+    // not decide it (the curve moves by a fraction of the point's offset).
+    struct Edge {
+        const char *cls;
+        bool film;
+        double t;
+        bool low;
+    };
+    std::vector<Edge> edges;
+    for (const bool film : {false, true}) {
+        for (const char *cls : {"AA", "A", "B", "C"}) {
+            const auto [lowest, highest] = ValidityOf(cls, film);
+            edges.push_back({cls, film, lowest, true});
+            edges.push_back({cls, film, highest, false});
+        }
+    }
+    for (const Edge &edge : edges) {
+        const std::vector<std::string> element = {"--element", edge.film ? "film" : "wire"};
+        const double inward = edge.low ? 1 : -1;
+        const double far = edge.t + inward * 100; // inside every range edge's class
+        SCOPED_TRACE(std::string(edge.cls) + (edge.film ? " film " : " wire ") +
+                     std::to_string(edge.t));
+        const auto range = [&](double end, double other) {
+            return edge.low ? std::pair{end, other} : std::pair{other, end};
+        };
+        for (const double by : {0.01, -0.01}) {
+            const auto [lo, hi] = range(edge.t + inward * by, far);
+            const TResult result = Fit(IecPoints("100", lo, hi, 20), element);
+            ASSERT_EQ(result.status, kExitOk) << result.err;
+            const std::string part = edge.low ? Fixed2(edge.t) + " to " + Fixed2(far)
+                                              : Fixed2(far) + " to " + Fixed2(edge.t);
+            EXPECT_EQ(ClassLine(result.out, edge.cls),
+                      by > 0 ? std::string("met") : "met from " + part + " \u00B0C")
+                << result.out;
+        }
+        // The points reach 20 °C beyond the edge (within the conversion's
+        // range), and to 0 °C inside, or 100 °C from the edge, so that R0 is
+        // not extrapolated far; 25 of them, and the point off is the 26th.
+        const double farther = std::fabs(edge.t) < 100 ? far : 0;
+        const auto [lo, hi] = range(std::max(edge.t - inward * 20, -199.9), farther);
+        for (const double by : {0.01, -0.01}) {
+            const double at = edge.t + inward * by;
+            const TResult result =
+                Fit(IecPoints("100", lo, hi, 24, at, 1.5 * ToleranceOf(edge.cls, at)), element);
+            ASSERT_EQ(result.status, kExitOk) << result.err;
+            const std::string verdict = ClassLine(result.out, edge.cls);
+            const std::string part = edge.low ? Fixed2(edge.t) + " to " + Fixed2(farther)
+                                              : Fixed2(farther) + " to " + Fixed2(edge.t);
+            if (by > 0) {
+                EXPECT_EQ(verdict.substr(0, 8), "not met ") << result.out;
+                EXPECT_NE(verdict.find(" \u00B0C: point 26 at " + Fixed2(at) + " \u00B0C deviates"),
+                          std::string::npos)
+                    << result.out;
+            } else {
+                EXPECT_EQ(verdict, "met from " + part + " \u00B0C") << result.out;
+            }
+        }
+    }
+    // -50 °C and 250 °C from kelvins lie in AA's range whatever their
+    // rounding: the whole range is judged.
+    const TResult kelvin =
+        Fit("223.15 80.3063\n300 110.4522\n400 148.6475\n523.15 194.0981\n", {"--unit", "K"});
+    ASSERT_EQ(kelvin.status, kExitOk) << kelvin.err;
+    EXPECT_EQ(ClassLine(kelvin.out, "AA"), "met") << kelvin.out;
+    EXPECT_EQ(ClassMet(kelvin.out), "tolerance class met (wire-wound): AA") << kelvin.out;
+}
+
+TEST(Conformity, AGoodSensorCalibratedBeyondTheClassesRangesMeetsThemThere) {
+    // Issue 36's Pt100 from -196.1 to 420 °C, 0.16 °C from nominal at most:
+    // every class is met over its part of the range; the point at -196.1 °C,
+    // outside every class's range, is shown and decides nothing.
+    const TResult result = Fit("-196.1 20.2020 .015 .0003\n-80 68.3369 .01 .0003\n"
+                               "0 100.0178 .005 .0003\n100 138.5320 .01 .0003\n"
+                               "200 175.8923 .015 .0003\n420 254.0141 .03 .0003\n");
+    ASSERT_EQ(result.status, kExitOk) << result.err;
+    EXPECT_NE(result.out.find("\n-196.1   20.2020 "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(
+                  "class AA (wire-wound, -50 to 250 \u00B0C): met from -50.00 to 250.00 \u00B0C\n"
+                  "class A (wire-wound, -100 to 450 \u00B0C): met from -100.00 to 420.00 \u00B0C\n"
+                  "class B (wire-wound, -196 to 600 \u00B0C): met from -196.00 to 420.00 \u00B0C\n"
+                  "class C (wire-wound, -196 to 600 \u00B0C): met from -196.00 to 420.00 \u00B0C\n"
+                  "point 1 at -196.10 \u00B0C lies outside every class's validity range "
+                  "(wire-wound) and decides no class\n"
+                  "tolerance class met (wire-wound) from -50.00 to 250.00 \u00B0C: AA\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find(": not met"), std::string::npos) << result.out;
+}
+
+TEST(Conformity, AClassWhoseRangeTheCalibratedRangeMissesIsNotApplicable) {
+    // 260 to 600 °C: AA's range ends at 250 °C.
+    const TResult above = Fit(IecPoints("100", 260, 600, 10));
+    ASSERT_EQ(above.status, kExitOk) << above.err;
+    EXPECT_EQ(ClassLine(above.out, "AA"), "not applicable: the calibrated range lies outside")
+        << above.out;
+    EXPECT_EQ(ClassLine(above.out, "A"), "met from 260.00 to 450.00 \u00B0C") << above.out;
+    EXPECT_EQ(ClassLine(above.out, "B"), "met") << above.out;
+    EXPECT_EQ(ClassMet(above.out),
+              "tolerance class met (wire-wound) from 260.00 to 450.00 \u00B0C: A")
+        << above.out;
+    EXPECT_EQ(above.out.find(": not met"), std::string::npos) << above.out;
+    // A film element below -50 °C: no class applies, and every point lies
+    // outside every class's range.
+    const TResult below = Fit(IecPoints("100", -199, -60, 7), {"--element", "film"});
+    ASSERT_EQ(below.status, kExitOk) << below.err;
+    for (const char *cls : {"AA", "A", "B", "C"}) {
+        EXPECT_EQ(ClassLine(below.out, cls), "not applicable: the calibrated range lies outside")
+            << below.out;
+    }
+    EXPECT_NE(below.out.find("\npoints 1 at -199.00 \u00B0C, 2 at -179.14 \u00B0C, 3 at -159.29 "
+                             "\u00B0C, 4 at -139.43 \u00B0C, 5 at -119.57 \u00B0C and 3 more lie "
+                             "outside every class's validity range (film) and decide no class\n"),
+              std::string::npos)
+        << below.out;
+    EXPECT_EQ(ClassMet(below.out), "tolerance class met (film): none (not applicable)");
+    EXPECT_EQ(below.out.find(": not met"), std::string::npos) << below.out;
+}
+
+TEST(Conformity, APointOutsideEveryClasssRangeDecidesNothing) {
+    // At -198 °C, 1.2 times the tolerance B would have there off nominal:
+    // below every wire-wound class's range, so no class is judged by it.
+    const TResult result = Fit(IecPoints("100", -190, 100, 58, -198, 1.2 * ToleranceOf("B", -198)));
+    ASSERT_EQ(result.status, kExitOk) << result.err;
+    EXPECT_NE(result.out.find("\n-198.0000 "), std::string::npos) << result.out; // shown
+    EXPECT_NE(result.out.find("\npoint 60 at -198.00 \u00B0C lies outside every class's validity "
+                              "range (wire-wound) and decides no class\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(ClassLine(result.out, "B"), "met from -196.00 to 100.00 \u00B0C") << result.out;
+    EXPECT_EQ(ClassLine(result.out, "C"), "met from -196.00 to 100.00 \u00B0C") << result.out;
+    EXPECT_EQ(result.out.find("point 60 at -198.00 \u00B0C deviates"), std::string::npos)
+        << result.out;
 }
 
 TEST(Conformity, RandomSensorsAgreeWithAnExactJudgement) {
@@ -522,27 +727,30 @@ TEST(Conformity, RandomSensorsAgreeWithAnExactJudgement) {
         if (outlier) {
             add(lo + (hi - lo) * 0.37, outlierBy);
         }
-        const auto curve = CurveDeviation(sensor, iec, lo, hi, 30);
         // The outlier pulls the fitted curve by at most a third of its
         // offset (13 points, 3 unknowns); the grid misses at most 2e-3 °C
         // between its samples over these ranges. A point's own margin is
-        // exact to 1e-5 °C.
+        // exact to 1e-5 °C. Each class over the part of the range inside
+        // its own, by the curve there and the points there.
         const double pull = std::fabs(outlierBy) / 3 + 2e-3;
         bool pointsClear = true;
-        const auto expected = ExpectedClass(lo, hi, isFilm, pull, [&](const char *cls) {
-            double worstCurve = -1e9;
-            for (const auto &[t, d] : curve) {
-                worstCurve = std::max(worstCurve, std::fabs(d) - ToleranceOf(cls, t));
-            }
-            double worstPoint = -1e9;
-            for (const auto &[t, d] : pointDeviation) {
-                worstPoint = std::max(worstPoint, std::fabs(d) - ToleranceOf(cls, t));
-            }
-            pointsClear = pointsClear && std::fabs(worstPoint) > 1e-5;
-            // The curve's margin decides the reach; a point beyond its
-            // tolerance fails the class whatever the curve does.
-            return worstPoint > 0 ? std::max(worstPoint, pull + 1) : worstCurve;
-        });
+        const auto expected =
+            ExpectedClass(lo, hi, isFilm, pull, [&](const char *cls, double from, double to) {
+                double worstCurve = -1e9;
+                for (const auto &[t, d] : CurveDeviation(sensor, iec, from, to, 30)) {
+                    worstCurve = std::max(worstCurve, std::fabs(d) - ToleranceOf(cls, t));
+                }
+                double worstPoint = -1e9;
+                for (const auto &[t, d] : pointDeviation) {
+                    if (t >= from && t <= to) {
+                        worstPoint = std::max(worstPoint, std::fabs(d) - ToleranceOf(cls, t));
+                    }
+                }
+                pointsClear = pointsClear && std::fabs(worstPoint) > 1e-5;
+                // The curve's margin decides the reach; a point beyond its
+                // tolerance fails the class whatever the curve does.
+                return worstPoint > 0 ? std::max(worstPoint, pull + 1) : worstCurve;
+            });
         if (!expected || !pointsClear) {
             continue;
         }
@@ -552,7 +760,7 @@ TEST(Conformity, RandomSensorsAgreeWithAnExactJudgement) {
         const TResult result = Fit(points, {"--element", isFilm ? "film" : "wire"});
         ASSERT_EQ(result.status, kExitOk) << result.err;
         EXPECT_EQ(ClassMet(result.out), std::string("tolerance class met (") +
-                                            (isFilm ? "film" : "wire-wound") + "): " + *expected)
+                                            (isFilm ? "film" : "wire-wound") + ")" + *expected)
             << result.out;
     }
     EXPECT_GE(judged, 25); // most cases are clear of the edges
@@ -854,18 +1062,21 @@ TEST(Conformity, RandomSensorsWithUncertaintiesAgreeWithAGuardedJudgement) {
             const double u = std::stod(uT);
             return 2 * std::sqrt(u * u + (1e-4 / slope) * (1e-4 / slope));
         };
-        const auto curve = CurveDeviation(sensor, iec, lo, hi, 30);
-        // Met: |d| + U within the tolerance everywhere; the best class met.
-        const auto expected = ExpectedClass(lo, hi, isFilm, 2e-3, [&](const char *cls) {
-            double worst = -1e9;
-            for (const auto &[t, d] : curve) {
-                worst = std::max(worst, std::fabs(d) + curveU(t) - ToleranceOf(cls, t));
-            }
-            for (const auto &[t, d] : pointDeviation) {
-                worst = std::max(worst, std::fabs(d) + pointU(t) - ToleranceOf(cls, t));
-            }
-            return worst;
-        });
+        // Met: |d| + U within the tolerance everywhere in the class's part
+        // of the range; the best class met.
+        const auto expected =
+            ExpectedClass(lo, hi, isFilm, 2e-3, [&](const char *cls, double from, double to) {
+                double worst = -1e9;
+                for (const auto &[t, d] : CurveDeviation(sensor, iec, from, to, 30)) {
+                    worst = std::max(worst, std::fabs(d) + curveU(t) - ToleranceOf(cls, t));
+                }
+                for (const auto &[t, d] : pointDeviation) {
+                    if (t >= from && t <= to) {
+                        worst = std::max(worst, std::fabs(d) + pointU(t) - ToleranceOf(cls, t));
+                    }
+                }
+                return worst;
+            });
         if (!expected) {
             continue;
         }
@@ -873,7 +1084,7 @@ TEST(Conformity, RandomSensorsWithUncertaintiesAgreeWithAGuardedJudgement) {
         SCOPED_TRACE(r0 + " u_T " + uT + (isFilm ? " film" : " wire") + "\n" + points);
         const std::string met = ClassMet(result.out);
         const std::string prefix = std::string("tolerance class met (") +
-                                   (isFilm ? "film" : "wire-wound") + "): " + *expected;
+                                   (isFilm ? "film" : "wire-wound") + ")" + *expected;
         EXPECT_EQ(met.substr(0, prefix.size()), prefix) << result.out;
         EXPECT_TRUE(met.size() == prefix.size() || met[prefix.size()] == ' ') << met;
     }

@@ -170,7 +170,7 @@ class Fits(unittest.TestCase):
                 self.assertEqual(fit.csv, out)
                 written = out.strip().split(",")
                 self.assertEqual(f"{fit.r0:.7f}", written[0])
-                self.assertEqual(fit.best_class or "none", written[-1])
+                self.assertEqual(fit.best_class or "none", written[10])
                 self.assertEqual(fit.covariance.shape, (4, 4))
                 self.assertEqual(f"{np.sqrt(fit.covariance[0, 0]):.1e}", written[4])
                 self.assertEqual(len(fit.residuals_ohm), 5)

@@ -123,11 +123,18 @@ struct TConformityOptions {
     TElement element = TElement::WireWound;
 };
 
-// One class's verdict and where it was decided.
+// Whether t (°C) lies in the class's validity range for the element
+// (ValidityAt's, which allows for the rounding of °F and K).
+bool InValidityRange(const TToleranceClass &cls, TElement element, Extended t) noexcept;
+
+// One class's verdict and where it was decided. A class is judged over the
+// part of the calibrated range inside its validity range, [from, to]; it is
+// not applicable where the calibrated range lies wholly outside that.
 struct TClassVerdict {
-    enum class TState { Met, NotMet, Undecided };
-    // Where: the calibrated range outside the class's validity range, the
-    // fitted curve at a temperature, or a point.
+    // NotApplicable last, so that the others keep their values.
+    enum class TState { Met, NotMet, Undecided, NotApplicable };
+    // Where: the calibrated range outside the class's validity range (not
+    // applicable), the fitted curve at a temperature, or a point.
     enum class TWhere { Nowhere, Range, Curve, Point };
     TToleranceClass cls;
     TState state = TState::Met;
@@ -138,15 +145,22 @@ struct TClassVerdict {
     Extended u = 0.0_x;         // its expanded uncertainty, °C (0 under simple acceptance)
     Extended tolerance = 0.0_x; // the class's there, °C
     std::pair<double, double> validity;
+    // The part of the calibrated range judged, °C, and whether that is the
+    // whole calibrated range (0 to 0, not whole, when not applicable).
+    Extended from = 0.0_x;
+    Extended to = 0.0_x;
+    bool whole = true;
 };
 
 // The sensor's conformity with IEC 60751: the deviation of the fitted
 // curve and of every point from the nominal curve (the IEC 60751 curve of
 // the nominal R0) over the calibrated range [lo, hi], judged for each
-// class. With stated uncertainties the decision rule is guarded acceptance
-// (met when |deviation| + U <= tolerance everywhere, not met when
-// |deviation| − U > tolerance somewhere, undecided otherwise); without
-// them, simple acceptance.
+// class over the part of [lo, hi] inside the class's validity range (the
+// curve there and the points there; a point outside decides nothing for
+// the class). With stated uncertainties the decision rule is guarded
+// acceptance (met when |deviation| + U <= tolerance everywhere, not met
+// when |deviation| − U > tolerance somewhere, undecided otherwise);
+// without them, simple acceptance.
 struct TConformity {
     int nominalR0 = 100;      // the type's, or the standard one nearest the fitted R0
     bool typeGiven = false;   // the type was given, not taken as the nearest
@@ -157,7 +171,10 @@ struct TConformity {
     Extended deviation = 0.0_x;         // the curve's largest, with its sign, °C
     Extended at = 0.0_x;                // where, °C
     std::vector<TClassVerdict> classes; // AA to C; empty unless nominalFits
-    std::optional<TToleranceClass> met; // the best class met
+    std::optional<TToleranceClass> met; // the best class met (over its verdict's from … to)
+    // The points outside every class's validity range, which decide no
+    // class: their indices and temperatures (°C); empty unless nominalFits.
+    std::vector<std::pair<std::size_t, Extended>> unjudged;
 };
 // fit may be null (a curve without points: simple acceptance).
 TConformity Judge(const TCurve &curve, Extended lo, Extended hi,
