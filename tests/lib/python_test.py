@@ -177,6 +177,11 @@ class Fits(unittest.TestCase):
                 self.assertTrue(fit.stated)
                 self.assertEqual(set(fit.verdicts), {"AA", "A", "B", "C"})
 
+    def test_a_class_outside_the_calibrated_range_is_not_applicable(self):
+        fit = kelvaro.fit([260, 350, 450, 600], [197.7, 229.67, 264.18, 313.71])
+        self.assertEqual(fit.verdicts["AA"]["verdict"], "not applicable")
+        self.assertEqual(fit.verdicts["B"]["verdict"], "met")
+
     def test_no_fit_is_refused_in_kelvaro_clis_words(self):
         _, _, err = cli("fit", input="0 100\n100 138.5\n")
         with self.assertRaises(ValueError) as raised:

@@ -238,7 +238,10 @@ KELVARO_API double kelvaro_fit_uncertainty(const kelvaro_fit *fit, double t);
 typedef enum kelvaro_verdict {
     KELVARO_MET = 0,
     KELVARO_NOT_MET = 1,
-    KELVARO_UNDECIDED = 2
+    KELVARO_UNDECIDED = 2,
+    /* The calibrated range lies wholly outside the class's validity range
+     * for the element: the class is not judged. */
+    KELVARO_NOT_APPLICABLE = 3
 } kelvaro_verdict;
 typedef enum kelvaro_where {
     KELVARO_NOWHERE = 0, /* met everywhere */

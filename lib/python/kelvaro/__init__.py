@@ -180,7 +180,7 @@ class Fit:
     tolerance class met ("AA" .. "C" or None) and each class's verdict;
     text, csv: kelvaro-cli fit's output."""
 
-    _VERDICTS = ("met", "not met", "undecided")
+    _VERDICTS = ("met", "not met", "undecided", "not applicable")
     _WHERE = (None, "range", "curve", "point")
 
     def __init__(self, result):
