@@ -12,12 +12,13 @@
 #   exit 1                               its exit status
 #
 # A last line without its newline is followed by "\ no newline". A group's
-# commands run one after another in an empty folder of its own, in which
-# "in" is tests/golden/input (so "< in/points.txt" reads a fixture) and
-# "examples" the folder of --examples, with LC_ALL=C, TZ=UTC and
-# SOURCE_DATE_EPOCH=0 whatever the machine's; the programs are shell
-# functions (--program NAME=PROGRAM). The project's version is written as
-# @VERSION@, so that a release changes no group.
+# commands run side by side, KELVARO_GOLDEN_JOBS at a time (default: the
+# processors; none may write a file that another reads), in an empty folder
+# of the group's own, in which "in" is tests/golden/input (so "<
+# in/points.txt" reads a fixture) and "examples" the folder of --examples,
+# with LC_ALL=C, TZ=UTC and SOURCE_DATE_EPOCH=0 whatever the machine's; the
+# programs are shell functions (--program NAME=PROGRAM). The project's
+# version is written as @VERSION@, so that a release changes no group.
 #
 # Usage: golden.sh [--update] [--version V] [--examples DIR] [--program NAME=PROGRAM]... GROUP...
 #   --update   write what the commands write now into each GROUP file (for a
@@ -53,6 +54,7 @@ trap 'rm -rf "$work"' EXIT
 export LC_ALL=C TZ=UTC SOURCE_DATE_EPOCH=0
 unset LANG LANGUAGE LC_NUMERIC
 eval "$prelude"
+jobs=${KELVARO_GOLDEN_JOBS:-$(nproc)}
 
 # emit PREFIX FILE: the file's lines, each after PREFIX.
 emit() {
@@ -67,24 +69,39 @@ emit() {
     fi
 }
 
-# run COMMAND: the command and what it writes, in the group's form. It runs
-# in a subshell (a fork, no new shell to start) in the group's folder.
+# run GROUP: runs the group's commands, each in a subshell (a fork, no new
+# shell to start) in the group's folder; command n writes into $work/n.out,
+# n.err and n.status.
 run() {
-    (eval "$1") >"$work/out" 2>"$work/err" </dev/null
-    local status=$?
-    emit '|' "$work/out"
-    emit '!' "$work/err"
-    echo "exit $status"
+    local line n=0 running=0
+    while IFS= read -r line || [[ -n $line ]]; do
+        [[ $line == '$ '* ]] || continue
+        n=$((n + 1))
+        (
+            (eval "${line#\$ }") >"$work/$n.out" 2>"$work/$n.err" </dev/null
+            echo $? >"$work/$n.status"
+        ) &
+        running=$((running + 1))
+        if ((running >= jobs)); then
+            wait -n
+            running=$((running - 1))
+        fi
+    done <"$1"
+    wait
 }
 
-# record GROUP: the group's file with each command's results as they are now.
+# record GROUP: the group's file with each command's results as they are now
+# (after run GROUP).
 record() {
-    local line
+    local line n=0
     while IFS= read -r line || [[ -n $line ]]; do
         case $line in
         '$ '*)
+            n=$((n + 1))
             printf '%s\n' "$line"
-            run "${line#\$ }"
+            emit '|' "$work/$n.out"
+            emit '!' "$work/$n.err"
+            echo "exit $(<"$work/$n.status")"
             ;;
         '|' | '| '* | '!' | '! '* | 'exit '* | '\ no newline') ;;
         *) printf '%s\n' "$line" ;;
@@ -97,7 +114,8 @@ for group in "$@"; do
     [[ $group == /* ]] || group=$PWD/$group
     rm -rf "$work/case" && mkdir "$work/case" && ln -s "$here/input" "$work/case/in"
     [[ -z $examples ]] || ln -s "$examples" "$work/case/examples"
-    (cd "$work/case" && record "$group") >"$work/now"
+    (cd "$work/case" && run "$group")
+    record "$group" >"$work/now"
     cases=$(grep -c '^\$ ' "$group")
     name=${group##*/}
     if [[ -n $update ]]; then
