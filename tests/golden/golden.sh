@@ -70,15 +70,15 @@ emit() {
 }
 
 # run GROUP: runs the group's commands, each in a subshell (a fork, no new
-# shell to start) in the group's folder; command n writes into $work/n.out,
-# n.err and n.status.
+# shell to start; without this script's set -u and pipefail) in the group's
+# folder; command n writes into $work/n.out, n.err and n.status.
 run() {
     local line n=0 running=0
     while IFS= read -r line || [[ -n $line ]]; do
         [[ $line == '$ '* ]] || continue
         n=$((n + 1))
         (
-            (eval "${line#\$ }") >"$work/$n.out" 2>"$work/$n.err" </dev/null
+            (set +u +o pipefail && eval "${line#\$ }") >"$work/$n.out" 2>"$work/$n.err" </dev/null
             echo $? >"$work/$n.status"
         ) &
         running=$((running + 1))
