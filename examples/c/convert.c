@@ -28,7 +28,13 @@ int main(int argc, char **argv) {
     puts(toOhm ? "T_C,R_ohm" : "R_ohm,T_C");
     for (int i = 3; i < argc; ++i) {
         char text[64];
-        const double value = strtod(argv[i], NULL);
+        char *end = NULL;
+        const double value = strtod(argv[i], &end);
+        if (end == argv[i] || *end != '\0') {
+            fprintf(stderr, "convert: argument %d: \"%s\": not a number\n", i - 2, argv[i]);
+            status = 1;
+            continue;
+        }
         const kelvaro_status result =
             toOhm ? kelvaro_t2r_text(pt100, value, digits, text, sizeof text, &message)
                   : kelvaro_r2t_text(pt100, value, digits, text, sizeof text, &message);

@@ -14,12 +14,20 @@ def main(args):
     if len(args) < 2 or args[0] not in ("t2r", "r2t"):
         print("usage: convert.py t2r|r2t DIGITS VALUE...", file=sys.stderr)
         return 2
-    to_ohm, digits, given = args[0] == "t2r", int(args[1]), args[2:]
+    to_ohm, digits = args[0] == "t2r", int(args[1])
+    print("T_C,R_ohm" if to_ohm else "R_ohm,T_C")
+    status = 0
+    given = []
+    for text in args[2:]:
+        try:
+            float(text)
+            given.append(text)
+        except ValueError:
+            print(f'convert.py: "{text}": not a number', file=sys.stderr)
+            status = 1
     values = np.array([float(v) for v in given])
     # The values, NaN outside the range; the texts as kelvaro-cli writes them.
     converted = kelvaro.t2r(values) if to_ohm else kelvaro.r2t(values)
-    print("T_C,R_ohm" if to_ohm else "R_ohm,T_C")
-    status = 0
     for text, value, result in zip(given, values, converted):
         if np.isnan(result):
             try:

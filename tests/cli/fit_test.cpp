@@ -1016,6 +1016,78 @@ TEST(Fit, FitsCOnlyWhereThePointsBelowZeroDetermineIt) {
     }
 }
 
+TEST(Fit, FitsCWhileItsUncertaintyIsAtMostHalfOfIec60751s) {
+    // Points of a certificate's curve whose C's standard uncertainty, by an
+    // independent computation, lies just below and just above half of IEC
+    // 60751's |C|: C is fitted below, fixed above. The uncertainty scales
+    // with the points' stated u_R, or without them with their scatter, so
+    // each side is reached by scaling one set of points.
+    const TExactCurve sensor{D("100.0123"), D("3.9092e-3"), D("-5.7801e-7"), D("-4.27e-12")};
+    const std::vector<std::string> temperatures = {"-100", "-50", "-20", "0",  "50",
+                                                   "100",  "200", "300", "400"};
+    const auto text = [&](double scatter) {
+        return Points(sensor, temperatures, 9, [&](std::size_t i) {
+            char noise[32];
+            std::snprintf(noise, sizeof noise, "%.12f",
+                          scatter * 2.5e-4 * (static_cast<int>(i * 37 % 9) - 4));
+            return std::string(noise);
+        });
+    };
+    // u(C) / |C of IEC 60751| for the points: from u_R where it is stated,
+    // else from the scatter of the residuals with n - 4 degrees of freedom.
+    const auto share = [&](const std::string &points, std::optional<double> uR) {
+        std::vector<TWeightedPoint> read;
+        std::istringstream lines(points);
+        for (std::string line; std::getline(lines, line);) {
+            if (line[0] != '#') {
+                std::istringstream fields(line);
+                std::string t, r;
+                fields >> t >> r;
+                read.push_back(
+                    {std::stold(t), std::stold(r.substr(r[0] == ';')), 0, uR.value_or(1)});
+            }
+        }
+        const TIndependentFit fit = WeightedFit(read);
+        TLong variance = fit.cov[3][3];
+        if (!uR) {
+            TLong squares = 0;
+            for (const TWeightedPoint &p : read) {
+                TLong f[4];
+                fit.Row(p.t, f);
+                const TLong residual =
+                    p.r - (f[0] * fit.p[0] + f[1] * fit.p[1] + f[2] * fit.p[2] + f[3] * fit.p[3]);
+                squares += residual * residual;
+            }
+            variance *= squares / static_cast<TLong>(read.size() - 4);
+        }
+        return static_cast<double>(std::sqrt(variance) / (fit.p[0] * 1e8L) / 4.183e-12L);
+    };
+    for (const bool stated : {true, false}) {
+        SCOPED_TRACE(stated ? "stated u_R" : "scatter of the residuals");
+        // Exact points with u_R = 1 Ω, or points scattered by 1 unit.
+        const double unit = stated ? share(text(0), 1.0) : share(text(1), std::nullopt);
+        for (const double wanted : {0.45, 0.55}) {
+            SCOPED_TRACE(wanted);
+            const double scale = wanted / unit;
+            const std::string points = text(stated ? 0 : scale);
+            const std::optional<double> uR =
+                stated ? std::optional<double>(scale) : std::optional<double>();
+            ASSERT_NEAR(share(points, uR), wanted, 0.005);
+            std::vector<std::string> options;
+            if (stated) {
+                char u[32];
+                std::snprintf(u, sizeof u, "%.6g", scale);
+                options = {"--u-ohm", u};
+            }
+            const TResult result = Fit(points, options);
+            ASSERT_EQ(result.status, kExitOk) << result.err;
+            const bool fixed = wanted > 0.5;
+            EXPECT_EQ(result.out.find("C fixed") != std::string::npos, fixed) << result.out;
+            EXPECT_EQ(Value(result.out, "C") == "-4.18300000000000e-12", fixed) << result.out;
+        }
+    }
+}
+
 TEST(Conformity, RandomSensorsWithUncertaintiesAgreeWithAGuardedJudgement) {
     // Exact points of sensors off nominal R0 with stated uncertainties: the
     // expected verdict from the exact deviations and the U of an
