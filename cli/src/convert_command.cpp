@@ -177,12 +177,16 @@ private:
         // The emf the inverse takes, as measured: less the junction's.
         const Extended lowest = TcLowestEmf(type) - junctionEmf_;
         const Extended highest = emfHighest_ - junctionEmf_;
+        if (type == TcType::B) {
+            // E(0 °C) itself is refused, so the lower limit is written as is.
+            const std::string zero = ReportText(lowest, settings_.format.decimalSeparator) + " mV";
+            outside_ = "outside type B's emf above " + zero + " up to " +
+                       EmfLimitText(highest, false) + " mV (at " + zero +
+                       " and below, two temperatures between 0 and 42 \u00B0C give each emf)";
+            return;
+        }
         outside_ = "outside " + type_ + "emf from " + EmfLimitText(lowest, true) + " to " +
                    EmfLimitText(highest, false) + " mV";
-        if (type == TcType::B) {
-            outside_ += " (at or below 0 mV at the junction, two temperatures between 0 and 42 " +
-                        std::string(UnitSymbol(TUnit::Celsius)) + " give each emf)";
-        }
     }
 
     // An emf limit rounded inward to 6 decimals.
@@ -468,10 +472,12 @@ void SettleThermocouple(TDirection direction, const TConvertOptions &options, TS
     const Extended junction =
         ToCelsius(settings.unit, OptionNumber("--cj", options.junction, settings.format));
     if (!(junction >= range.lowest && junction <= range.highest)) {
+        const char separator = settings.format.decimalSeparator;
         throw TUsageError{"--cj: \"" + ShownText(options.junction) + "\": give the junction's " +
                           "temperature in type " + TcLetter(*settings.thermocouple) + "'s range, " +
-                          std::string(range.lowestText) + " to " + std::string(range.highestText) +
-                          " \u00B0C"};
+                          ReportText(FromCelsius(settings.unit, range.lowest), separator) + " to " +
+                          ReportText(FromCelsius(settings.unit, range.highest), separator) + " " +
+                          std::string(UnitSymbol(settings.unit))};
     }
     settings.junction = junction;
     settings.exactJunction =
