@@ -88,9 +88,51 @@ void AddReportOptions(CLI::App &command, TReportOptions &options, std::string_vi
 
 namespace {
 
+// True for well-formed UTF-8: no stray or truncated sequence, no overlong
+// form, no surrogate, nothing beyond U+10FFFF.
+bool IsUtf8(std::string_view text) noexcept {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = [&](std::size_t at) {
+            return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u;
+        };
+        const unsigned lead = byte(i);
+        std::size_t length = 1;
+        unsigned lowest = 0x80; // the second byte's range
+        unsigned highest = 0xBF;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            lowest = lead == 0xE0 ? 0xA0 : 0x80;
+            highest = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            lowest = lead == 0xF0 ? 0x90 : 0x80;
+            highest = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (byte(i + 1) < lowest || byte(i + 1) > highest) {
+            return false;
+        }
+        for (std::size_t k = 2; k < length; ++k) {
+            if ((byte(i + k) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
 // The "key: value" lines of the --about file, in their order; blank lines
 // and lines beginning with '#' are skipped, and a key's first letter is
-// written as a capital.
+// written as a capital. The file is UTF-8 (a byte-order mark at its start
+// is not part of the first line); a line that is not is refused.
 std::vector<report::TAboutField> ReadAbout(const std::string &path) {
     std::vector<report::TAboutField> about;
     if (path.empty()) {
@@ -105,6 +147,15 @@ std::vector<report::TAboutField> ReadAbout(const std::string &path) {
     for (std::size_t number = 1; std::getline(in, line); ++number) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
+        }
+        if (number == 1 && line.starts_with("\xEF\xBB\xBF")) {
+            line.erase(0, 3);
+        }
+        if (!IsUtf8(line)) {
+            throw TCommandError{kExitBadInput, "no report written: --about: line " +
+                                                   std::to_string(number) + ": \"" +
+                                                   ShownText(line) +
+                                                   "\": not UTF-8 text; save the file as UTF-8"};
         }
         const std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') {

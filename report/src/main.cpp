@@ -22,7 +22,9 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -194,7 +196,12 @@ bool WriteDocuments(TFormat format, const TReport &report, const QDateTime &time
             // An A4 page wide: 1000 units across 210 mm.
             svg.setResolution(static_cast<int>(std::lround(kPageWidth * 25.4 / 210.0)));
             svg.setTitle(title.toHtmlEscaped());
-            svg.setDescription(QString::fromStdString(report.program).toHtmlEscaped());
+            svg.setDescription(
+                (QString::fromStdString(report.program) + QStringLiteral(", ") +
+                 QString::fromUtf8(kelvaro::report::kPageMarker.data(),
+                                   static_cast<qsizetype>(kelvaro::report::kPageMarker.size())) +
+                 QStringLiteral("%1 of %2").arg(page + 1).arg(pages))
+                    .toHtmlEscaped());
             QPainter painter;
             if (!painter.begin(&svg)) {
                 return false;
@@ -212,6 +219,11 @@ bool WriteDocuments(TFormat format, const TReport &report, const QDateTime &time
             image.setDotsPerMeterX(kPngDotsPerMetre);
             image.setDotsPerMeterY(kPngDotsPerMetre);
             image.fill(Qt::white);
+            // The key without its blank, and "<page> of <count>".
+            image.setText(
+                QString::fromUtf8(kelvaro::report::kPageMarker.data(),
+                                  static_cast<qsizetype>(kelvaro::report::kPageMarker.size() - 1)),
+                QStringLiteral("%1 of %2").arg(page + 1).arg(pages));
             QPainter painter(&image);
             Draw(document, page, painter, image.width() / kPageWidth);
             painter.end();
@@ -258,6 +270,10 @@ int main(int argc, char **argv) {
     if (!time) {
         return Fail("SOURCE_DATE_EPOCH must be a number of seconds");
     }
+    // Qt dates a PDF in local time, "Z" in UTC and "+hh'mm'" elsewhere: in
+    // UTC, a report's bytes are the same in every time zone.
+    setenv("TZ", "UTC", 1);
+    tzset();
     // A reader that has gone is reported like any failed write.
     std::signal(SIGPIPE, SIG_IGN);
     // Drawing needs no screen; Qt's own choice of platform is not asked.

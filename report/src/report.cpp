@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -475,6 +476,88 @@ std::string ReportProgram() {
     return (path.parent_path() / KELVARO_REPORT_PROGRAM).lexically_normal().string();
 }
 
+namespace {
+
+// Up to the first `most` bytes of a file; empty where it cannot be read.
+std::string Head(const std::string &path, std::size_t most) {
+    std::string bytes;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return bytes;
+    }
+    bytes.resize(most);
+    std::size_t size = 0;
+    while (size < most) {
+        const ssize_t got = read(fd, bytes.data() + size, most - size);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        size += static_cast<std::size_t>(got);
+    }
+    close(fd);
+    bytes.resize(size);
+    return bytes;
+}
+
+// The page number in a marker's text "<page> of <count>".
+std::optional<int> PageOf(std::string_view text) {
+    int page = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), page);
+    const std::string_view rest(end, static_cast<std::size_t>(text.data() + text.size() - end));
+    if (error != std::errc() || page < 1 || rest.substr(0, 4) != " of ") {
+        return std::nullopt;
+    }
+    return page;
+}
+
+} // namespace
+
+std::optional<int> ReportPageOf(const std::string &path, TFormat format) {
+    if (format == TFormat::Svg) {
+        // The page is named in the description near the top.
+        const std::string head = Head(path, 8192);
+        const std::size_t desc = head.find("<desc>");
+        const std::size_t end = head.find("</desc>", desc);
+        const std::size_t at = head.rfind(kPageMarker, end);
+        if (desc == std::string::npos || end == std::string::npos || at == std::string::npos ||
+            at < desc) {
+            return std::nullopt;
+        }
+        const std::size_t from = at + kPageMarker.size();
+        return PageOf(std::string_view(head).substr(from, end - from));
+    }
+    if (format != TFormat::Png) {
+        return std::nullopt;
+    }
+    // The chunks before the image data: a tEXt chunk keyed kPageMarker.
+    const std::string head = Head(path, 1 << 16);
+    if (head.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) {
+        return std::nullopt;
+    }
+    for (std::size_t at = 8; at + 8 <= head.size();) {
+        const auto byte = [&](std::size_t i) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(head[i]));
+        };
+        const std::uint32_t length =
+            byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+        const std::string_view type(head.data() + at + 4, 4);
+        if (type == "IDAT" || length > head.size() || at + 12 + length > head.size()) {
+            break;
+        }
+        const std::string_view data(head.data() + at + 8, length);
+        const std::string key = std::string(kPageMarker.substr(0, kPageMarker.size() - 1));
+        if (type == "tEXt" && data.size() > key.size() && data.substr(0, key.size()) == key &&
+            data[key.size()] == '\0') {
+            return PageOf(data.substr(key.size() + 1));
+        }
+        at += 12 + length;
+    }
+    return std::nullopt;
+}
+
 std::string PageFileName(std::string_view path, int page) {
     std::string name(path);
     if (page > 1) {
@@ -509,6 +592,34 @@ std::optional<std::string> WriteReport(const TReport &report, const std::string 
     struct stat existing {};
     if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
         return cannotWrite(EISDIR);
+    }
+    // A file the user may not write is not replaced, as no program of the
+    // user's would write it; nor a later page of another report.
+    const auto refusal = [&](const std::string &file, int page) -> std::optional<std::string> {
+        const std::string name = Clean(file) + ": ";
+        if (access(file.c_str(), F_OK) != 0) {
+            return std::nullopt;
+        }
+        if (stat(file.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+            return name + "cannot write the report: " + std::strerror(EISDIR);
+        }
+        if (access(file.c_str(), W_OK) != 0) {
+            return name + "no report written: the file is read-only";
+        }
+        const std::optional<int> own = ReportPageOf(file, *format);
+        if (page == 1 && own && *own > 1) {
+            return name + "no report written: the file is page " + std::to_string(*own) +
+                   " of another report; choose another name";
+        }
+        if (page > 1 && own != page) {
+            return name + "no report written: page " + std::to_string(page) +
+                   " would replace a file that is not page " + std::to_string(page) +
+                   " of a report " + Clean(path) + "; remove it or choose another name";
+        }
+        return std::nullopt;
+    };
+    if (const std::optional<std::string> refused = refusal(path, 1)) {
+        return refused;
     }
     // The first file is made before the program starts: a folder that
     // cannot take it fails at once.
@@ -558,9 +669,23 @@ std::optional<std::string> WriteReport(const TReport &report, const std::string 
         return where + "no report written: the report program " +
                (status != 0 ? "failed" : "wrote no report");
     }
+    for (std::size_t page = 2; page <= count; ++page) {
+        const int number = static_cast<int>(page);
+        if (std::optional<std::string> refused = refusal(PageFileName(path, number), number)) {
+            return refused;
+        }
+    }
     for (const std::unique_ptr<TTempFile> &file : files) {
         if (!file->Commit()) {
             return cannotWrite(errno);
+        }
+    }
+    // The later pages of an earlier, longer report of this name go: each
+    // file that names itself that page, up to the first that does not.
+    for (int page = static_cast<int>(count) + 1; *format != TFormat::Pdf; ++page) {
+        const std::string stale = PageFileName(path, page);
+        if (ReportPageOf(stale, *format) != page || unlink(stale.c_str()) != 0) {
+            break;
         }
     }
     return std::nullopt;

@@ -131,6 +131,63 @@ reproducible)
         cmp -s "$work/a.$format" "$work/b.$format" ||
             fail "two $format reports of one SOURCE_DATE_EPOCH differ"
     done
+    # The same bytes in every time zone.
+    TZ=UTC "$cli" fit --report "$work/utc.pdf" <"$points" >/dev/null
+    cmp -s "$work/a.pdf" "$work/utc.pdf" || fail "the PDF differs between Berlin and UTC"
+    ;;
+files)
+    # Pages name themselves: a longer report's later pages go when a shorter
+    # one takes its name, no page replaces another report's file, and a
+    # read-only report is not replaced.
+    awk 'BEGIN { for (i = 0; i < 500; ++i)
+        printf "%.3f %.5f\n", -80 + 480 * i / 499, 68.3238 + 0.3796 * (480 * i / 499) }' \
+        >"$work/many.txt"
+    for format in png svg; do
+        "$cli" fit --report "$work/r.$format" <"$work/many.txt" >/dev/null || fail "no $format report"
+        long=$(ls "$work"/r*."$format" | wc -l)
+        ((long >= 3)) || fail "$format: 500 points on $long pages"
+        run fit --report "$work/r.$format"
+        [[ $status == 0 ]] || fail "$format: exit status $status: $err"
+        short=$(ls "$work"/r*."$format" | wc -l)
+        [[ -f $work/r-$short.$format && ! -e $work/r-$((short + 1)).$format ]] ||
+            fail "$format: $short pages written, $(ls "$work"/r*."$format" | wc -l) files left"
+        # A report named like another's later page, and one whose later page
+        # would replace another report's file: both refused, nothing changed.
+        run fit --report "$work/r-2.$format"
+        [[ $status == 1 && $err == *"is page 2 of another report"* ]] ||
+            fail "$format: r-2 replaced another report's page: $status $err"
+        cp "$work/r.$format" "$work/s-2.$format"
+        "$cli" fit --report "$work/s.$format" <"$work/many.txt" >/dev/null 2>"$work/err"
+        [[ $? == 1 && $(<"$work/err") == *"not page 2 of a report"* ]] ||
+            fail "$format: s replaced a file not its page: $(<"$work/err")"
+        cmp -s "$work/r.$format" "$work/s-2.$format" || fail "$format: s-2 was changed"
+        [[ -e $work/s.$format ]] && fail "$format: s.$format written though refused"
+    done
+    run fit --report "$work/ro.pdf"
+    chmod 444 "$work/ro.pdf"
+    as_user=()
+    # As root, the check runs as nobody where nobody may run the program.
+    if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null && chmod 777 "$work" &&
+        setpriv --reuid=nobody --regid=nogroup --clear-groups test -x "$cli"; then
+        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    fi
+    if [[ $(id -u) != 0 || ${#as_user[@]} -gt 0 ]]; then
+        before=$(cksum <"$work/ro.pdf")
+        "${as_user[@]}" "$cli" fit --report "$work/ro.pdf" <"$points" >/dev/null 2>"$work/err"
+        [[ $? == 1 && $(<"$work/err") == *"read-only"* ]] || fail "read-only: $(<"$work/err")"
+        [[ $(cksum <"$work/ro.pdf") == "$before" && $(stat -c %a "$work/ro.pdf") == 444 ]] ||
+            fail "a read-only report was replaced"
+    fi
+    # The identification file is UTF-8: a byte-order mark is no part of the
+    # first key, Latin-1 is refused with its line.
+    printf '\xef\xbb\xbfserial: 4711\n' >"$work/bom.txt"
+    printf 'serial: 4711\noperator: A\xc4R\n' >"$work/latin1.txt"
+    need pdftotext
+    run fit --report "$work/bom.pdf" --about "$work/bom.txt"
+    pdftotext "$work/bom.pdf" - | grep -qx "Serial: 4711" || fail "the BOM is in the first key"
+    run fit --report "$work/latin1.pdf" --about "$work/latin1.txt"
+    [[ $status == 1 && $err == *"line 2"*"not UTF-8"* && ! -e $work/latin1.pdf ]] ||
+        fail "Latin-1 --about: $status $err"
     ;;
 pages)
     # Every point in the table, on as many pages as it needs; an SVG and a

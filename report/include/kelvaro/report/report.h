@@ -102,13 +102,24 @@ std::optional<TReport> Decode(std::string_view data);
 // any file of that name as it was. Returns nullopt when the report was
 // written, else why not: one line without its end, the file's name first,
 // for the caller to report in its own way ("r.pdf: no report written: the
-// report program failed"). Pages left from an earlier, longer report of the
-// same name stay; each page names the count of its own report ("page 2 of
-// 3").
+// report program failed"). Each page of an SVG or PNG report names itself
+// (ReportPageOf): no page replaces a file that is not the same page of a
+// report of the same name, page 1 never replaces a later page of another
+// report, and the later pages of an earlier, longer report of the same name
+// are removed. A file the user may not write is not replaced.
 std::optional<std::string> WriteReport(const TReport &report, const std::string &path);
 // The same with the report program named: the tests run stand-ins for it.
 std::optional<std::string> WriteReport(const TReport &report, const std::string &path,
                                        const std::string &program);
+
+// How each page of an SVG or PNG report names itself: in a PNG a tEXt chunk
+// with this key and "<page> of <count>", in an SVG its description ending
+// in this key (with its blank) and "<page> of <count>".
+inline constexpr std::string_view kPageMarker = "Kelvaro report page ";
+
+// The page number a file names itself by, for a page of an SVG or PNG
+// report; nullopt for any other file, or one that cannot be read.
+std::optional<int> ReportPageOf(const std::string &path, TFormat format);
 
 // The file of page `page` (from 1) of an SVG or PNG report written to path:
 // page 1 is path itself, the others have "-<page>" before the extension.
