@@ -600,12 +600,15 @@ double DrawWrapped(QPainter *painter, const QString &text, const QFont &font, do
 
 constexpr double kWidth = kPageWidth - 2 * kMargin;
 constexpr double kBottom = kPageHeight - kMargin;
-constexpr double kSignatureTop = kBottom - 46.0; // on the first page
+constexpr double kSignatureTop = kBottom - 46.0; // on the last page of the first texts
+constexpr double kFrontBottom = kSignatureTop - 10.0;
 constexpr double kTableFont = 12.0;
 
 // The identification: each field given as "label: value", in two columns
-// when there are more than four.
-double DrawAbout(QPainter *painter, const TReport &report, double top) {
+// when there are more than four (the first half down the left, the rest
+// down the right); a block a row of the two columns, so that a long
+// identification flows onto the next page.
+void AddAbout(std::vector<TFrontBlock> &blocks, const TReport &report) {
     std::vector<const TAboutField *> given;
     for (const TAboutField &field : report.about) {
         if (!field.value.empty()) {
@@ -613,13 +616,14 @@ double DrawAbout(QPainter *painter, const TReport &report, double top) {
         }
     }
     if (given.empty()) {
-        return top;
+        return;
     }
     const QFont label = Font(kSans, 14, true);
     const QFont value = Font(kSans, 14);
-    const int columns = given.size() > 4 ? 2 : 1;
+    const std::size_t columns = given.size() > 4 ? 2 : 1;
     const double gap = 30.0;
-    const double columnWidth = (kWidth - gap * (columns - 1)) / columns;
+    const double columnWidth =
+        (kWidth - gap * static_cast<double>(columns - 1)) / static_cast<double>(columns);
     const std::size_t perColumn = (given.size() + columns - 1) / columns;
     double labelWidth = 0.0;
     for (const TAboutField *field : given) {
@@ -627,77 +631,115 @@ double DrawAbout(QPainter *painter, const TReport &report, double top) {
                                               Text(field->label) + QStringLiteral(":")));
     }
     labelWidth = std::min(labelWidth + 10.0, columnWidth * 0.45);
-    double bottom = top;
-    for (int c = 0; c < columns; ++c) {
-        double y = top;
-        const double left = kMargin + c * (columnWidth + gap);
-        for (std::size_t i = c * perColumn; i < std::min(given.size(), (c + 1) * perColumn); ++i) {
-            const QString name =
-                given[i]->label.empty() ? QString() : Text(given[i]->label) + QStringLiteral(":");
-            const double labelBottom = DrawWrapped(painter, name, label, left, y, labelWidth - 6);
-            const double valueBottom = DrawWrapped(painter, Text(given[i]->value), value,
-                                                   left + labelWidth, y, columnWidth - labelWidth);
-            y = std::max(labelBottom, valueBottom) + 2.0;
+    for (std::size_t row = 0; row < perColumn; ++row) {
+        std::vector<const TAboutField *> cells;
+        for (std::size_t c = 0; c < columns; ++c) {
+            const std::size_t i = c * perColumn + row;
+            cells.push_back(i < given.size() ? given[i] : nullptr);
         }
-        bottom = std::max(bottom, y);
+        const auto draw = [=](QPainter *painter, double top) {
+            double bottom = top;
+            for (std::size_t c = 0; c < cells.size(); ++c) {
+                if (cells[c] == nullptr) {
+                    continue;
+                }
+                const double left = kMargin + static_cast<double>(c) * (columnWidth + gap);
+                const QString name = cells[c]->label.empty()
+                                         ? QString()
+                                         : Text(cells[c]->label) + QStringLiteral(":");
+                const double labelBottom =
+                    DrawWrapped(painter, name, label, left, top, labelWidth - 6);
+                const double valueBottom =
+                    DrawWrapped(painter, Text(cells[c]->value), value, left + labelWidth, top,
+                                columnWidth - labelWidth);
+                bottom = std::max({bottom, labelBottom, valueBottom});
+            }
+            return bottom + 2.0;
+        };
+        blocks.push_back({row == 0 ? 20.0 : 0.0, draw(nullptr, 0.0), draw});
     }
-    return bottom;
+    // A rule under the identification.
+    blocks.push_back({6.0, 10.0, [](QPainter *painter, double top) {
+                          if (painter) {
+                              painter->setPen(QPen(QColor(0xbb, 0xbb, 0xbb), 1));
+                              painter->drawLine(QPointF(kMargin, top),
+                                                QPointF(kPageWidth - kMargin, top));
+                              painter->setPen(Qt::black);
+                          }
+                          return top + 10.0;
+                      }});
 }
 
-// The first page's texts: the heading, the identification, the result, the
-// notes; returns their bottom.
-double DrawFront(QPainter *painter, const TReport &report, const QString &date) {
-    double top = kMargin - 10;
+// The first page's texts in the order they are read: the heading, the
+// identification, the result, the notes; each block as small as it can be,
+// so that texts of any length flow onto further pages.
+std::vector<TFrontBlock> FrontBlocks(const TReport &report, const QString &date) {
+    std::vector<TFrontBlock> blocks;
+    const auto add = [&](double space, const std::function<double(QPainter *, double)> &draw) {
+        blocks.push_back({space, draw(nullptr, 0.0), draw});
+    };
     const QString name = report.title.empty() ? QStringLiteral("Platinum resistance thermometer")
                                               : Text(report.title);
-    if (painter) {
-        painter->setPen(Qt::black);
-    }
-    top = DrawLines(painter, {name}, Fitting(kSans, 28, {name}, kWidth, true), kMargin, top);
-    if (painter) {
-        painter->setPen(QColor(0x55, 0x55, 0x55));
-    }
+    // A long name shrinks down to 20 pixels, and wraps beyond that.
+    QFont heading = Fitting(kSans, 28, {name}, kWidth, true);
+    heading.setPixelSize(std::max(heading.pixelSize(), 20));
+    add(0.0, [=](QPainter *painter, double top) {
+        if (painter) {
+            painter->setPen(Qt::black);
+        }
+        return DrawWrapped(painter, name, heading, kMargin, top, kWidth);
+    });
     const QString subtitle =
         QStringLiteral("Calibration report (IEC 60751)   \u00B7   %1   \u00B7   %2")
             .arg(date, Text(report.program));
-    top = DrawLines(painter, {subtitle}, Fitting(kSans, 14, {subtitle}, kWidth), kMargin, top + 2);
-    if (painter) {
-        painter->setPen(QPen(QColor(0x1f, 0x3a, 0x93), 2));
-        painter->drawLine(QPointF(kMargin, top + 8), QPointF(kPageWidth - kMargin, top + 8));
-        painter->setPen(Qt::black);
-    }
-    top += 20;
-    const double aboutBottom = DrawAbout(painter, report, top);
-    if (aboutBottom > top) {
-        top = aboutBottom + 6;
+    const QFont small = Fitting(kSans, 14, {subtitle}, kWidth);
+    add(2.0, [=](QPainter *painter, double top) {
         if (painter) {
-            painter->setPen(QPen(QColor(0xbb, 0xbb, 0xbb), 1));
-            painter->drawLine(QPointF(kMargin, top), QPointF(kPageWidth - kMargin, top));
+            painter->setPen(QColor(0x55, 0x55, 0x55));
+        }
+        const double bottom = DrawLines(painter, {subtitle}, small, kMargin, top);
+        if (painter) {
+            painter->setPen(QPen(QColor(0x1f, 0x3a, 0x93), 2));
+            painter->drawLine(QPointF(kMargin, bottom + 8),
+                              QPointF(kPageWidth - kMargin, bottom + 8));
             painter->setPen(Qt::black);
         }
-        top += 10;
-    }
-
-    // The result as the text output gives it.
+        return bottom;
+    });
+    AddAbout(blocks, report);
+    // The result as the text output gives it, a block a line.
     const QStringList summary = Texts(report.summary);
     const QStringList verdict = Texts(report.verdict);
-    const QFont mono = Fitting(kMono, 15, summary + verdict, kWidth);
-    top = DrawLines(painter, summary, mono, kMargin, top);
-    top += 8;
-    if (!verdict.isEmpty()) {
-        top = DrawLines(painter, verdict.mid(0, verdict.size() - 1), mono, kMargin, top);
-        QFont strong = mono;
-        strong.setBold(true);
-        top = DrawLines(painter, {verdict.back()}, strong, kMargin, top);
+    // Lines too long even at 12 pixels wrap rather than shrink further.
+    QFont mono = Fitting(kMono, 15, summary + verdict, kWidth);
+    mono.setPixelSize(std::max(mono.pixelSize(), 12));
+    QFont strong = mono;
+    strong.setBold(true);
+    const auto result = [](QPainter *painter, const QString &line, const QFont &font, double top) {
+        return QFontMetricsF(font).horizontalAdvance(line) <= kWidth
+                   ? DrawLines(painter, {line}, font, kMargin, top)
+                   : DrawWrapped(painter, line, font, kMargin, top, kWidth);
+    };
+    const double resultSpace = report.about.empty() ? 20.0 : 0.0;
+    for (qsizetype i = 0; i < summary.size(); ++i) {
+        const QString line = summary[i];
+        add(i == 0 ? resultSpace : 0.0,
+            [=](QPainter *painter, double top) { return result(painter, line, mono, top); });
     }
-    if (!report.notes.empty()) {
-        top += 8;
-        const QFont font = Font(kSans, 13);
-        for (const std::string &note : report.notes) {
-            top = DrawWrapped(painter, Text(note), font, kMargin, top, kWidth);
-        }
+    for (qsizetype i = 0; i < verdict.size(); ++i) {
+        const QString line = verdict[i];
+        const QFont font = i + 1 == verdict.size() ? strong : mono;
+        add(i == 0 ? 8.0 : 0.0,
+            [=](QPainter *painter, double top) { return result(painter, line, font, top); });
     }
-    return top + 14;
+    const QFont noteFont = Font(kSans, 13);
+    for (std::size_t i = 0; i < report.notes.size(); ++i) {
+        const QString note = Text(report.notes[i]);
+        add(i == 0 ? 8.0 : 0.0, [=](QPainter *painter, double top) {
+            return DrawWrapped(painter, note, noteFont, kMargin, top, kWidth);
+        });
+    }
+    return blocks;
 }
 
 // The signature at the foot of the first page, left to be filled in by hand.
@@ -725,8 +767,12 @@ double DrawRunningHead(QPainter &painter, const TReport &report, const QString &
         report.title.empty() ? QStringLiteral("Calibration report") : Text(report.title);
     const QFont font = Font(kSans, 14);
     painter.setPen(QColor(0x55, 0x55, 0x55));
-    const double bottom = DrawLines(&painter, {name + QStringLiteral("   \u00B7   ") + what}, font,
-                                    kMargin, kMargin - 10);
+    // A long name is shortened; the first page holds it whole.
+    const QString tail = QStringLiteral("   \u00B7   ") + what;
+    const QFontMetricsF metrics(font);
+    const QString shown =
+        metrics.elidedText(name, Qt::ElideRight, kWidth - metrics.horizontalAdvance(tail));
+    const double bottom = DrawLines(&painter, {shown + tail}, font, kMargin, kMargin - 10);
     painter.setPen(QPen(QColor(0x1f, 0x3a, 0x93), 1.5));
     painter.drawLine(QPointF(kMargin, bottom + 6), QPointF(kPageWidth - kMargin, bottom + 6));
     painter.setPen(Qt::black);
@@ -759,11 +805,27 @@ void DrawCharts(QPainter &painter, const TReport &report, double top, double bot
 } // namespace
 
 TDocument::TDocument(const TReport &report, const QString &date) : report_(report), date_(date) {
-    // The plots on the first page when the texts leave them room enough.
-    const double frontBottom = DrawFront(nullptr, report, date);
+    // The first page's texts, flowing onto further pages where they do not
+    // fit above the signature; the plots below them where they leave room
+    // enough, else on a page of their own.
+    front_ = FrontBlocks(report, date);
+    double top = kMargin - 10;
+    double bottom = top;
+    frontStarts_ = {0};
+    for (std::size_t i = 0; i < front_.size(); ++i) {
+        const double next = (bottom == top ? top : bottom + front_[i].space) + front_[i].height;
+        if (next > kFrontBottom && bottom > top) {
+            frontStarts_.push_back(i);
+            top = kMargin + RunningHeadHeight() + 10;
+            bottom = top + front_[i].height;
+        } else {
+            bottom = next;
+        }
+    }
+    const int frontPages = static_cast<int>(frontStarts_.size());
     const double needed = report.residuals.empty() ? 430.0 : 780.0;
-    chartsTop_ = kSignatureTop - 10 - frontBottom >= needed ? frontBottom : -1.0;
-    chartsPage_ = chartsTop_ >= 0 ? 0 : 1;
+    chartsTop_ = kFrontBottom - (bottom + 14) >= needed ? bottom + 14 : -1.0;
+    chartsPage_ = chartsTop_ >= 0 ? frontPages - 1 : frontPages;
     tablePage_ = chartsPage_ + 1;
     pages_ = tablePage_;
     if (report.rows.empty()) {
@@ -820,11 +882,24 @@ TDocument::TDocument(const TReport &report, const QString &date) : report_(repor
 void TDocument::Draw(int page, QPainter &painter) const {
     painter.fillRect(QRectF(0, 0, kPageWidth, kPageHeight), Qt::white);
     painter.setPen(Qt::black);
-    if (page == 0) {
-        const double top = DrawFront(&painter, report_, date_);
-        DrawSignature(painter);
-        if (chartsPage_ == 0) {
-            DrawCharts(painter, report_, top, kSignatureTop - 10);
+    const int frontPages = static_cast<int>(frontStarts_.size());
+    if (page < frontPages) {
+        const double start = page == 0
+                                 ? kMargin - 10
+                                 : DrawRunningHead(painter, report_, QStringLiteral("continued"));
+        const std::size_t from = frontStarts_[static_cast<std::size_t>(page)];
+        const std::size_t to = page + 1 < frontPages
+                                   ? frontStarts_[static_cast<std::size_t>(page) + 1]
+                                   : front_.size();
+        double top = start;
+        for (std::size_t i = from; i < to; ++i) {
+            top = front_[i].draw(&painter, top == start ? top : top + front_[i].space);
+        }
+        if (page + 1 == frontPages) {
+            DrawSignature(painter);
+        }
+        if (page == chartsPage_) {
+            DrawCharts(painter, report_, chartsTop_, kFrontBottom);
         }
     } else if (page == chartsPage_) {
         const double top = DrawRunningHead(painter, report_, QStringLiteral("plots"));
@@ -872,11 +947,12 @@ void TDocument::Draw(int page, QPainter &painter) const {
             .arg(report_.title.empty() ? QStringLiteral("platinum resistance thermometer")
                                        : Text(report_.title),
                  date_);
-    painter.drawText(QPointF(kMargin, baseline), left);
     const QString which = QStringLiteral("page %1 of %2").arg(page + 1).arg(pages_);
-    painter.drawText(
-        QPointF(kPageWidth - kMargin - QFontMetricsF(font).horizontalAdvance(which), baseline),
-        which);
+    const QFontMetricsF metrics(font);
+    const double whichWidth = metrics.horizontalAdvance(which);
+    painter.drawText(QPointF(kMargin, baseline),
+                     metrics.elidedText(left, Qt::ElideMiddle, kWidth - whichWidth - 20));
+    painter.drawText(QPointF(kPageWidth - kMargin - whichWidth, baseline), which);
 }
 
 } // namespace kelvaro::report

@@ -24,7 +24,18 @@ class QChart;
 class QLocale;
 class QPainter;
 
+#include <functional>
+
 namespace kelvaro::report {
+
+// A piece of the first page's texts that is not split between pages: the
+// room above it, its height, and what draws it from a top (with no painter,
+// only measures) and returns its bottom.
+struct TFrontBlock {
+    double space;
+    double height;
+    std::function<double(QPainter *, double)> draw;
+};
 
 inline constexpr double kPageWidth = 1000.0;
 inline constexpr double kPageHeight = kPageWidth * 297.0 / 210.0;
@@ -43,9 +54,11 @@ public:
 private:
     const TReport &report_;
     QString date_;
-    QStringList rows_; // the table's rows, each one text in a fixed-width font
-    QString header_;   // its header, the same way
-    double chartsTop_; // where the plots begin on page 1; < 0 on a page of their own
+    std::vector<TFrontBlock> front_;       // the first page's texts
+    std::vector<std::size_t> frontStarts_; // the first block of each of their pages
+    QStringList rows_;                     // the table's rows, each one text in a fixed-width font
+    QString header_;                       // its header, the same way
+    double chartsTop_; // where the plots begin below the first texts; < 0 on a page of their own
     int chartsPage_;   // the page of the plots
     int tablePage_;    // the table's first page
     int blocks_;       // columns of rows side by side on a page of the table

@@ -229,6 +229,34 @@ pages)
             fail "$file is not marked 150 dpi"
     done
     ;;
+long)
+    # Texts of any length flow onto further pages: every identification line,
+    # the verdict and the signature line (once, after the texts) are in the
+    # document, a long title wraps on the first page, and every page still
+    # says which of how many it is.
+    need pdftotext
+    for ((i = 1; i <= 120; ++i)); do
+        echo "Key $i: value $i of a long identification, with words enough to wrap once or twice"
+    done >"$work/about.txt"
+    title="Pt100 industrial sensor with a long descriptive title that goes on beyond a hundred characters, serial 4711"
+    run fit --report "$work/long.pdf" --about "$work/about.txt" --title "$title"
+    [[ $status == 0 ]] || fail "exit status $status: $err"
+    text=$(pdftotext "$work/long.pdf" -)
+    for ((i = 1; i <= 120; ++i)); do
+        grep -qF "value $i of a long" <<<"$text" || fail "identification line $i is lost"
+    done
+    grep -qF "$(tail -n 1 <<<"$out")" <<<"$text" || fail "the verdict is lost"
+    (($(grep -c "Approved by" <<<"$text") == 1)) || fail "not one signature line"
+    pages=$(pdfinfo "$work/long.pdf" | sed -n 's/^Pages: *//p')
+    ((pages >= 4)) || fail "120 identification lines on $pages pages"
+    first=$(pdftotext -f 1 -l 1 "$work/long.pdf" - | tr '\n' ' ')
+    grep -qF "goes on beyond a hundred characters, serial 4711" <<<"$first" ||
+        fail "the title is not whole on page 1"
+    for ((p = 1; p <= pages; ++p)); do
+        pdftotext -f $p -l $p -layout "$work/long.pdf" - | grep -qE "page $p of $pages\s*$" ||
+            fail "page $p does not end its footer with \"page $p of $pages\""
+    done
+    ;;
 diagnostic)
     # The report program's own failure: its reason, in one write.
     program=$(dirname "$cli")/../libexec/kelvaro/kelvaro-report
