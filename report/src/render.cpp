@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 
 namespace kelvaro::report {
 
@@ -670,6 +671,26 @@ void AddAbout(std::vector<TFrontBlock> &blocks, const TReport &report) {
                       }});
 }
 
+// The value of the identification's field whose label is one of names
+// (either case); empty where none is given.
+QString AboutValue(const TReport &report, std::initializer_list<QString> names) {
+    for (const TAboutField &field : report.about) {
+        for (const QString &name : names) {
+            if (!field.value.empty() && Text(field.label).compare(name, Qt::CaseInsensitive) == 0) {
+                return Text(field.value);
+            }
+        }
+    }
+    return {};
+}
+
+// The date a report names: the identification's date of issue where it
+// gives one, else the report's own.
+QString IssueDate(const TReport &report, const QString &date) {
+    const QString issued = AboutValue(report, {QStringLiteral("Date of issue")});
+    return issued.isEmpty() ? date : issued;
+}
+
 // The first page's texts in the order they are read: the heading, the
 // identification, the result, the notes; each block as small as it can be,
 // so that texts of any length flow onto further pages.
@@ -690,8 +711,8 @@ std::vector<TFrontBlock> FrontBlocks(const TReport &report, const QString &date)
         return DrawWrapped(painter, name, heading, kMargin, top, kWidth);
     });
     const QString subtitle =
-        QStringLiteral("Calibration report (IEC 60751)   \u00B7   %1   \u00B7   %2")
-            .arg(date, Text(report.program));
+        QStringLiteral("Calibration report (IEC 60751:2008)   \u00B7   %1   \u00B7   %2")
+            .arg(IssueDate(report, date), Text(report.program));
     const QFont small = Fitting(kSans, 14, {subtitle}, kWidth);
     add(2.0, [=](QPainter *painter, double top) {
         if (painter) {
@@ -942,11 +963,19 @@ void TDocument::Draw(int page, QPainter &painter) const {
     painter.setFont(font);
     painter.setPen(QColor(0x55, 0x55, 0x55));
     const double baseline = kPageHeight - kMargin + 34;
+    // The certificate's number, where the identification gives one, on
+    // every page.
+    const QString certificate =
+        AboutValue(report_, {QStringLiteral("Certificate"), QStringLiteral("Certificate number"),
+                             QStringLiteral("Certificate no."), QStringLiteral("Certificate No")});
     const QString left =
-        QStringLiteral("Calibration report   \u00B7   %1   \u00B7   %2")
+        QStringLiteral("Calibration report   \u00B7   %1   \u00B7   %2%3")
             .arg(report_.title.empty() ? QStringLiteral("platinum resistance thermometer")
                                        : Text(report_.title),
-                 date_);
+                 certificate.isEmpty() ? QString()
+                                       : QStringLiteral("certificate ") + certificate +
+                                             QStringLiteral("   \u00B7   "),
+                 IssueDate(report_, date_));
     const QString which = QStringLiteral("page %1 of %2").arg(page + 1).arg(pages_);
     const QFontMetricsF metrics(font);
     const double whichWidth = metrics.horizontalAdvance(which);

@@ -235,9 +235,13 @@ long)
     # document, a long title wraps on the first page, and every page still
     # says which of how many it is.
     need pdftotext
-    for ((i = 1; i <= 120; ++i)); do
-        echo "Key $i: value $i of a long identification, with words enough to wrap once or twice"
-    done >"$work/about.txt"
+    {
+        echo "certificate: C-42"
+        echo "date of issue: 2026-12-01"
+        for ((i = 1; i <= 120; ++i)); do
+            echo "Key $i: value $i of a long identification, with words enough to wrap once or twice"
+        done
+    } >"$work/about.txt"
     title="Pt100 industrial sensor with a long descriptive title that goes on beyond a hundred characters, serial 4711"
     run fit --report "$work/long.pdf" --about "$work/about.txt" --title "$title"
     [[ $status == 0 ]] || fail "exit status $status: $err"
@@ -253,8 +257,10 @@ long)
     grep -qF "goes on beyond a hundred characters, serial 4711" <<<"$first" ||
         fail "the title is not whole on page 1"
     for ((p = 1; p <= pages; ++p)); do
-        pdftotext -f $p -l $p -layout "$work/long.pdf" - | grep -qE "page $p of $pages\s*$" ||
-            fail "page $p does not end its footer with \"page $p of $pages\""
+        footer=$(pdftotext -f $p -l $p -layout "$work/long.pdf" - | grep -E "page $p of $pages\s*$")
+        [[ -n $footer ]] || fail "page $p does not end its footer with \"page $p of $pages\""
+        # The certificate's number and its date of issue on every page.
+        [[ $footer == *"certificate C-42"*"2026-12-01"* ]] || fail "page $p's footer: $footer"
     done
     ;;
 diagnostic)
