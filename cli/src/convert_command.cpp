@@ -692,5 +692,11 @@ bool TConversion::Window() const noexcept {
 int TConversion::Digits() const noexcept {
     return state_->settings.digits;
 }
+const TExactCurve &TConversion::ExactCurve() const noexcept {
+    return state_->settings.exactCurve;
+}
+const TRational &TConversion::ExactLead() const noexcept {
+    return state_->settings.exactLead;
+}
 
 } // namespace kelvaro::cli

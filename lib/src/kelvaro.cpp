@@ -13,7 +13,10 @@
 #include "kelvaro/sensor.h"
 #include "kelvaro/version.h"
 
+#include "rounded_curve.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
@@ -21,11 +24,16 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
+
+#ifdef __SSE2__
+#include <xmmintrin.h>
+#endif
 
 using namespace kelvaro;
 using namespace kelvaro::cli;
@@ -49,6 +57,9 @@ struct kelvaro_sensor {
     bool windowCelsius = false;
     double windowR0 = 0.0;
     std::int32_t windowNominal = 0;
+    // The curve for correctly rounded doubles; none for a window's sensor,
+    // whose doubles are the window's.
+    std::unique_ptr<TRoundedCurve> rounded;
 };
 
 struct kelvaro_fit {
@@ -59,45 +70,57 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The floating-point state the arithmetic needs, for the scope of a call;
-// the caller's is given back. On the x87 that is its control word alone:
-// every operation and every rounding to double runs there (SSE only moves
-// and compares doubles), and reading SSE's control register as well would
-// cost a tenth of a conversion. The software form needs only the rounding
-// mode of the doubles it hands out.
+// The floating-point state the arithmetic needs, for the scope of a call,
+// and the caller's given back: the x87's control word (64-bit precision,
+// rounding to nearest) where it computes the extended values, and for the
+// doubles rounding to nearest with every exception masked and no flush of
+// subnormals. A caller's state that differs (traps enabled, another
+// rounding mode, SSE's flush to zero) is saved as a whole and restored as
+// it was, its exception flags included, so that nothing the library raises
+// traps or stays pending when a trap is enabled again. Reading the two
+// control registers costs a few cycles; saving the whole state costs more
+// and is done only where it differs.
 class TFpuScope {
 public:
     TFpuScope() noexcept {
-#ifndef KELVARO_SOFT_EXTENDED
-        word_ = FpuControl();
-        changed_ = word_ != kFpuControl;
-#else
-        rounding_ = std::fegetround();
-        changed_ = rounding_ != FE_TONEAREST;
+        bool differs = false;
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(KELVARO_SOFT_EXTENDED)
+        differs = FpuControl() != kFpuControl;
 #endif
-        if (changed_) {
-            SetFpuControl();
-        }
-    }
-    ~TFpuScope() {
-        if (!changed_) {
+#ifdef __SSE2__
+        differs = differs || (_mm_getcsr() & ~kSseFlags) != kSseDefault;
+#elif defined(__GLIBC__)
+        differs = differs || std::fegetround() != FE_TONEAREST || fegetexcept() != 0;
+#else
+        differs = differs || std::fegetround() != FE_TONEAREST;
+#endif
+        if (!differs) {
             return;
         }
-#ifndef KELVARO_SOFT_EXTENDED
-        asm volatile("fldcw %0" : : "m"(word_));
-#else
-        std::fesetround(rounding_);
+        changed_ = std::fegetenv(&callers_) == 0;
+        std::fenv_t held;
+        std::feholdexcept(&held); // every exception masked, the flags cleared
+        SetFpuControl();
+#ifdef __SSE2__
+        _mm_setcsr(kSseDefault);
 #endif
+    }
+    ~TFpuScope() {
+        if (changed_) {
+            std::fesetenv(&callers_);
+        }
     }
     TFpuScope(const TFpuScope &) = delete;
     TFpuScope &operator=(const TFpuScope &) = delete;
 
 private:
-#ifndef KELVARO_SOFT_EXTENDED
-    std::uint16_t word_ = 0;
-#else
-    int rounding_ = FE_TONEAREST;
+#ifdef __SSE2__
+    // MXCSR: every exception masked, rounding to nearest, no flush to zero;
+    // its low six bits are the exception flags.
+    static constexpr unsigned kSseDefault = 0x1F80;
+    static constexpr unsigned kSseFlags = 0x3F;
 #endif
+    std::fenv_t callers_{};
     bool changed_ = false;
 };
 
@@ -240,7 +263,56 @@ bool OhmToTempValue(const kelvaro_sensor &sensor, double value, Extended &t) noe
     return true;
 }
 
-using TValueOf = bool (*)(const kelvaro_sensor &, double, Extended &) noexcept;
+// The conversions' doubles, correctly rounded (a window's sensor: the
+// window's); false outside the range. Throw std::bad_alloc only where the
+// exact arithmetic decides.
+bool TempToOhmDouble(const kelvaro_sensor &sensor, double value, double &r) {
+    if (sensor.rounded == nullptr) {
+        Extended extended = 0.0_x;
+        const bool inRange = TempToOhmValue(sensor, value, extended);
+        r = static_cast<double>(extended);
+        return inRange;
+    }
+    const auto given = static_cast<Extended>(value);
+    if (!InTemperatureRange(static_cast<double>(
+            sensor.unit == TUnit::Celsius ? given : ToCelsius(sensor.unit, given)))) {
+        return false;
+    }
+    r = sensor.rounded->Resistance(value);
+    return true;
+}
+
+bool OhmToTempDouble(const kelvaro_sensor &sensor, double value, double &t) {
+    if (sensor.rounded == nullptr) {
+        Extended extended = 0.0_x;
+        const bool inRange = OhmToTempValue(sensor, value, extended);
+        t = static_cast<double>(extended);
+        return inRange;
+    }
+    if (!AcceptedResistance(sensor, value, static_cast<Extended>(value) - sensor.lead)) {
+        return false;
+    }
+    t = sensor.rounded->Temperature(value);
+    return true;
+}
+
+using TDoubleOf = bool (*)(const kelvaro_sensor &, double, double &);
+
+// The refusal of a value no conversion takes, in kelvaro-cli's words.
+kelvaro_status Refused(const kelvaro_sensor *sensor, bool toOhm, double value,
+                       kelvaro_message *message) noexcept {
+    return Guarded(message, KELVARO_INTERNAL, [&] {
+        if (sensor == nullptr) {
+            Say(message, "no sensor");
+            return KELVARO_BAD_ARGUMENT;
+        }
+        if (message == nullptr) {
+            return KELVARO_OUT_OF_RANGE;
+        }
+        std::string unused;
+        return ConvertText(*sensor, toOhm, value, {}, unused, message);
+    });
+}
 
 kelvaro_status ConvertOne(const kelvaro_sensor *sensor, bool toOhm, double value, Extended &result,
                           kelvaro_message *message) {
@@ -253,24 +325,33 @@ kelvaro_status ConvertOne(const kelvaro_sensor *sensor, bool toOhm, double value
         }
     }
     result = static_cast<Extended>(kNaN);
-    return Guarded(message, KELVARO_INTERNAL, [&] {
-        if (sensor == nullptr) {
-            Say(message, "no sensor");
-            return KELVARO_BAD_ARGUMENT;
+    return Refused(sensor, toOhm, value, message);
+}
+
+// The same for the correctly rounded double.
+kelvaro_status ConvertDouble(const kelvaro_sensor *sensor, bool toOhm, double value, double &result,
+                             kelvaro_message *message) noexcept {
+    if (sensor != nullptr) {
+        const TFpuScope fpu;
+        try {
+            if ((toOhm ? TempToOhmDouble : OhmToTempDouble)(*sensor, value, result)) {
+                Say(message, "");
+                return KELVARO_OK;
+            }
+        } catch (...) {
+            result = kNaN;
+            Say(message, "out of memory");
+            return KELVARO_NO_MEMORY;
         }
-        if (message == nullptr) {
-            return KELVARO_OUT_OF_RANGE;
-        }
-        // The refusal in kelvaro-cli's words, from its converter.
-        std::string unused;
-        return ConvertText(*sensor, toOhm, value, {}, unused, message);
-    });
+    }
+    result = kNaN;
+    return Refused(sensor, toOhm, value, message);
 }
 
 // Arrays of at least this many values are split between two threads.
 constexpr std::size_t kThreadedSize = std::size_t{1} << 14;
 
-kelvaro_status ConvertArray(const kelvaro_sensor *sensor, TValueOf valueOf, const double *in,
+kelvaro_status ConvertArray(const kelvaro_sensor *sensor, TDoubleOf valueOf, const double *in,
                             double *out, std::size_t n, std::size_t *refused) noexcept {
     if (refused != nullptr) {
         *refused = 0;
@@ -278,17 +359,20 @@ kelvaro_status ConvertArray(const kelvaro_sensor *sensor, TValueOf valueOf, cons
     if (sensor == nullptr || (n > 0 && (in == nullptr || out == nullptr))) {
         return KELVARO_BAD_ARGUMENT;
     }
+    std::atomic<bool> noMemory = false;
     const auto convert = [&](std::size_t begin, std::size_t end) noexcept {
         const TFpuScope fpu;
         std::size_t outside = 0;
         for (std::size_t i = begin; i < end; ++i) {
-            Extended result = 0.0_x;
-            if (valueOf(*sensor, in[i], result)) {
-                out[i] = static_cast<double>(result);
-            } else {
-                out[i] = kNaN;
-                ++outside;
+            double result = kNaN;
+            bool inRange = false;
+            try {
+                inRange = valueOf(*sensor, in[i], result);
+            } catch (...) {
+                noMemory = true;
             }
+            out[i] = inRange ? result : kNaN;
+            outside += inRange ? 0 : 1;
         }
         return outside;
     };
@@ -311,7 +395,7 @@ kelvaro_status ConvertArray(const kelvaro_sensor *sensor, TValueOf valueOf, cons
     if (refused != nullptr) {
         *refused = outside + helperOutside;
     }
-    return KELVARO_OK;
+    return noMemory ? KELVARO_NO_MEMORY : KELVARO_OK;
 }
 
 kelvaro_status TextOf(const kelvaro_sensor *sensor, bool toOhm, double value, int digits,
@@ -338,10 +422,6 @@ kelvaro_status TextOf(const kelvaro_sensor *sensor, bool toOhm, double value, in
 
 kelvaro_extended BitsOf(Extended value) noexcept {
     return {SignificandOf(value), SignAndExponentOf(value)};
-}
-
-double ToDouble(Extended value) noexcept {
-    return static_cast<double>(value);
 }
 
 // One value converted and handed out in the form the caller asked for (NaN
@@ -410,6 +490,10 @@ kelvaro_status kelvaro_sensor_new(double r0, kelvaro_curve curve, const double *
         made->window = settled.Window();
         made->resistances = ResistanceWindow(made->curve);
         made->inside = InsideResistances(*made);
+        if (!made->window) {
+            made->rounded = std::make_unique<TRoundedCurve>(settled.ExactCurve(),
+                                                            settled.ExactLead(), made->unit);
+        }
         made->windowCelsius = made->window && made->unit == TUnit::Celsius && made->lead == 0.0_x;
         made->windowR0 = static_cast<double>(made->curve.r0);
         // A whole R0 that IsValidPtTyp takes, as WindowTemperature decides
@@ -446,7 +530,12 @@ void kelvaro_sensor_coefficients(const kelvaro_sensor *sensor, double *r0, doubl
 
 kelvaro_status kelvaro_t2r(const kelvaro_sensor *sensor, double t, double *r,
                            kelvaro_message *message) {
-    return ConvertInto(sensor, true, t, r, message, ToDouble);
+    double result = kNaN;
+    const kelvaro_status status = ConvertDouble(sensor, true, t, result, message);
+    if (r != nullptr) {
+        *r = result;
+    }
+    return status;
 }
 
 kelvaro_status kelvaro_r2t(const kelvaro_sensor *sensor, double r, double *t,
@@ -464,17 +553,22 @@ kelvaro_status kelvaro_r2t(const kelvaro_sensor *sensor, double r, double *t,
         Say(message, "");
         return KELVARO_OK;
     }
-    return ConvertInto(sensor, false, r, t, message, ToDouble);
+    double result = kNaN;
+    const kelvaro_status status = ConvertDouble(sensor, false, r, result, message);
+    if (t != nullptr) {
+        *t = result;
+    }
+    return status;
 }
 
 kelvaro_status kelvaro_t2r_array(const kelvaro_sensor *sensor, const double *t, double *r, size_t n,
                                  size_t *refused) {
-    return ConvertArray(sensor, TempToOhmValue, t, r, n, refused);
+    return ConvertArray(sensor, TempToOhmDouble, t, r, n, refused);
 }
 
 kelvaro_status kelvaro_r2t_array(const kelvaro_sensor *sensor, const double *r, double *t, size_t n,
                                  size_t *refused) {
-    return ConvertArray(sensor, OhmToTempValue, r, t, n, refused);
+    return ConvertArray(sensor, OhmToTempDouble, r, t, n, refused);
 }
 
 kelvaro_status kelvaro_t2r_extended(const kelvaro_sensor *sensor, double t, kelvaro_extended *r,

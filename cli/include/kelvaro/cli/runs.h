@@ -61,6 +61,10 @@ public:
     TUnit Unit() const noexcept;
     bool Window() const noexcept;
     int Digits() const noexcept;
+    // The curve's numbers and the leads exactly as given (the decimals of
+    // the options, IEC 60751's), for results rounded from the exact value.
+    const TExactCurve &ExactCurve() const noexcept;
+    const TRational &ExactLead() const noexcept;
 
 private:
     struct TState;

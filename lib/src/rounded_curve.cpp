@@ -1,0 +1,413 @@
+#include "rounded_curve.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+// The error bound. Every double-double operation below is one of Joldes,
+// Muller and Popescu's ("Tight and rigorous error bounds for basic building
+// blocks of double-word arithmetic", ACM TOMS 44, 2017): each result is
+// the exact result of the operation on its computed operands times
+// (1 + d) with |d| <= 7u² < 2^-103 (u = 2^-53: AccurateDWPlusDW 3u²,
+// DWPlusFP 2u², DWTimesFP1 1.5u² + 4u³, DWTimesDW1 7u²). Every constant is
+// within 2^-104 of its decimal, relatively (checked when it is made), and
+// so counts as one more such operation; R0 + leads may be off by more,
+// which sumError_ bounds and the bound adds as it is. The input double is
+// exact. So the computed value is the exact expression with each of its
+// terms multiplied by at most k factors (1 + d), k the most operations on
+// a path from a leaf to the result: 11 (C's constant, five products and
+// sums of Q, c·Q, R0·…, the sum with R0 + leads less r, and for a unit
+// other than °C two more on the way to °C). Hence the error is at most
+// γ_k·T ≤ 11·2^-103·(1 + 2^-90)·T < 2^-99.4·T, where T is the same
+// expression with every leaf and constant replaced by its magnitude and
+// every difference by a sum (the "magnitude" below), except that R0 +
+// leads less r counts as one leaf of its own magnitude: the sum of two
+// double-doubles is relatively accurate however much cancels. The code
+// takes 2^-96·T, and doubles that again where it compares, which covers
+// the rounding of T's own evaluation in doubles many times over. A product
+// that underflows loses its error term (at most 2^-1074, times at most
+// 2^32 on its way up): 2^-900·(R0 + 1) covers that. Where c itself is so
+// near 0 that its sign is in doubt, the branch of the equation is, and
+// the bound is infinite (the exact path decides).
+
+namespace kelvaro::cli {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// Error-free transformations: the rounded result and its exact error.
+TDd TwoSum(double a, double b) noexcept {
+    const double s = a + b;
+    const double bb = s - a;
+    return {s, (a - (s - bb)) + (b - bb)};
+}
+
+// For |a| >= |b| (or a == 0).
+TDd FastTwoSum(double a, double b) noexcept {
+    const double s = a + b;
+    return {s, b - (s - a)};
+}
+
+TDd TwoProduct(double a, double b) noexcept {
+#ifdef FP_FAST_FMA
+    const double p = a * b;
+    return {p, std::fma(a, b, -p)};
+#else
+    // Dekker's product: a and b split into halves of 26 bits.
+    constexpr double kSplit = 134217729.0; // 2^27 + 1
+    const double p = a * b;
+    const double ca = kSplit * a;
+    const double ah = ca - (ca - a);
+    const double al = a - ah;
+    const double cb = kSplit * b;
+    const double bh = cb - (cb - b);
+    const double bl = b - bh;
+    return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+#endif
+}
+
+// AccurateDWPlusDW.
+TDd Add(TDd x, TDd y) noexcept {
+    const TDd s = TwoSum(x.hi, y.hi);
+    const TDd t = TwoSum(x.lo, y.lo);
+    const TDd v = FastTwoSum(s.hi, s.lo + t.hi);
+    return FastTwoSum(v.hi, t.lo + v.lo);
+}
+
+// DWPlusFP.
+TDd Add(TDd x, double y) noexcept {
+    const TDd s = TwoSum(x.hi, y);
+    return FastTwoSum(s.hi, x.lo + s.lo);
+}
+
+// DWTimesDW1.
+TDd Multiply(TDd x, TDd y) noexcept {
+    const TDd c = TwoProduct(x.hi, y.hi);
+    return FastTwoSum(c.hi, c.lo + (x.hi * y.lo + x.lo * y.hi));
+}
+
+// DWTimesFP1.
+TDd Multiply(TDd x, double y) noexcept {
+    const TDd c = TwoProduct(x.hi, y);
+    const TDd t = FastTwoSum(c.hi, x.lo * y);
+    return FastTwoSum(t.hi, t.lo + c.lo);
+}
+
+TDd Negated(TDd x) noexcept {
+    return {-x.hi, -x.lo};
+}
+
+// An approximation of x / y (relative error about 2^-100), for the
+// constants only.
+TDd Divide(TDd x, TDd y) noexcept {
+    const double q1 = x.hi / y.hi;
+    const TDd rest = Add(x, Negated(Multiply(y, q1)));
+    return FastTwoSum(q1, rest.hi / y.hi);
+}
+
+// Doubles as integers in their order; -0.0 and +0.0 are both 0.
+std::int64_t KeyOf(double x) noexcept {
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const auto magnitude = static_cast<std::int64_t>(bits & 0x7FFFFFFFFFFFFFFFU);
+    return (bits >> 63) != 0 ? -magnitude : magnitude;
+}
+
+double ValueOf(std::int64_t key) noexcept {
+    const std::uint64_t bits = key >= 0
+                                   ? static_cast<std::uint64_t>(key)
+                                   : (std::uint64_t{1} << 63) | static_cast<std::uint64_t>(-key);
+    return std::bit_cast<double>(bits);
+}
+
+bool IsEven(double x) noexcept {
+    return (std::bit_cast<std::uint64_t>(x) & 1U) == 0;
+}
+
+TBigInt PowerOfTwo(int n) {
+    TBigInt result(1);
+    TBigInt base(std::int64_t{1} << 62);
+    for (int i = 0; i < n / 62; ++i) {
+        result = result * base;
+    }
+    return result * TBigInt(std::int64_t{1} << (n % 62));
+}
+
+// The double's value exactly.
+TRational ExactOf(double x) {
+    if (x == 0) {
+        return TRational(0);
+    }
+    int exponent = 0;
+    const double fraction = std::frexp(x, &exponent);
+    const auto significand = static_cast<std::int64_t>(std::ldexp(fraction, 53));
+    exponent -= 53;
+    if (exponent >= 0) {
+        return TRational(TBigInt(significand) * PowerOfTwo(exponent));
+    }
+    return TRational(TBigInt(significand), PowerOfTwo(-exponent));
+}
+
+// An integer as a double-double, from its decimal digits nine at a time.
+TDd DdOf(const TBigInt &n) {
+    const std::string digits = n.MagnitudeDigits();
+    TDd x;
+    std::size_t begin = 0;
+    std::size_t length = digits.size() % 9 == 0 ? 9 : digits.size() % 9;
+    while (begin < digits.size()) {
+        double chunk = 0;
+        double scale = 1;
+        for (std::size_t i = begin; i < begin + length; ++i) {
+            chunk = chunk * 10 + (digits[i] - '0');
+            scale *= 10;
+        }
+        x = Add(Multiply(x, scale), chunk);
+        begin += length;
+        length = 9;
+    }
+    return n.Sign() < 0 ? Negated(x) : x;
+}
+
+TDd ApproximationOf(const TRational &q) {
+    return Divide(DdOf(q.num), DdOf(q.den));
+}
+
+// The double-double nearest q (to within a unit of its lo), and a bound of
+// its distance from q: 0 where it is q exactly.
+TDd DdOf(const TRational &q, double &error) {
+    TDd x = ApproximationOf(q);
+    if (!std::isfinite(x.hi) || !std::isfinite(x.lo)) {
+        error = kInfinity;
+        return x;
+    }
+    const TRational rest = q - ExactOf(x.hi) - ExactOf(x.lo);
+    x = FastTwoSum(x.hi, x.lo + ApproximationOf(rest).hi);
+    const TRational left = q - ExactOf(x.hi) - ExactOf(x.lo);
+    error = left.Sign() == 0 ? 0.0 : 2 * std::abs(ApproximationOf(left).hi);
+    if (!std::isfinite(error)) {
+        error = kInfinity;
+    }
+    return x;
+}
+
+// The double nearest the exact value v that order describes: order(x) is
+// the sign of v − x for an exact x. start: a double near v. Steps out
+// from it by doubling steps, bisects down to two neighbours, and compares
+// v with the midpoint between them.
+template <typename Order> double NearestDouble(double start, const Order &order) {
+    constexpr std::int64_t kLargest = 0x7FEFFFFFFFFFFFFF; // the largest finite double
+    const auto at = [&](std::int64_t key) { return order(ExactOf(ValueOf(key))); };
+    std::int64_t key = std::isfinite(start) ? KeyOf(start) : 0;
+    int o = at(key);
+    if (o == 0) {
+        return ValueOf(key);
+    }
+    std::int64_t low = key;
+    std::int64_t high = key;
+    for (std::int64_t step = 1;; step *= 2) {
+        const std::int64_t next =
+            o > 0 ? std::min(key + step, kLargest) : std::max(key - step, -kLargest);
+        const int there = at(next);
+        if (there == 0) {
+            return ValueOf(next);
+        }
+        if ((there > 0) != (o > 0) || next == kLargest || next == -kLargest) {
+            (o > 0 ? high : low) = next;
+            break;
+        }
+        (o > 0 ? low : high) = next;
+    }
+    while (high - low > 1) {
+        const std::int64_t middle = low + (high - low) / 2;
+        const int there = at(middle);
+        if (there == 0) {
+            return ValueOf(middle);
+        }
+        (there > 0 ? low : high) = middle;
+    }
+    // v lies strictly between the two.
+    const double below = ValueOf(low);
+    const double above = ValueOf(high);
+    const int half = order((ExactOf(below) + ExactOf(above)) * TRational(1, 2));
+    const double nearest = half > 0 ? above : half < 0 ? below : IsEven(below) ? below : above;
+    // A negative value too small for any double rounds to -0.0.
+    return nearest == 0 && high == 0 ? -0.0 : nearest;
+}
+
+// Whether the interval v ± error lies between the midpoints around v.hi,
+// so that v.hi is the nearest double to every value in it.
+bool Decided(TDd v, double error) noexcept {
+    const double e = 2 * error;
+    if (v.lo >= 0) {
+        const double gap = std::nextafter(v.hi, kInfinity) - v.hi;
+        return v.lo + e < 0.5 * gap * (1 - 0x1p-50);
+    }
+    const double gap = v.hi - std::nextafter(v.hi, -kInfinity);
+    return -v.lo + e < 0.5 * gap * (1 - 0x1p-50);
+}
+
+// The midpoint between the neighbours x and y as a double-double: its hi
+// the even one, which rounding to nearest gives for it. x not subnormal.
+TDd Midpoint(double x, double y) noexcept {
+    const double even = IsEven(x) ? x : y;
+    const double odd = IsEven(x) ? y : x;
+    return {even, (odd - even) * 0.5};
+}
+
+} // namespace
+
+TRoundedCurve::TRoundedCurve(const TExactCurve &curve, const TRational &lead, TUnit unit)
+    : exact_(curve), lead_(lead), unit_(unit) {
+    const auto make = [&](const TRational &q) {
+        double error = 0;
+        const TDd x = DdOf(q, error);
+        exactOnly_ = exactOnly_ || !(error <= 0x1p-104 * std::abs(x.hi));
+        return x;
+    };
+    r0_ = make(curve.r0);
+    a_ = make(curve.a);
+    b_ = make(curve.b);
+    c_ = make(curve.c);
+    kelvin_ = make(TRational(27315, 100));
+    fromF_ = make(TRational(5, 9));
+    toF_ = make(TRational(9, 5));
+    sum_ = DdOf(curve.r0 + lead, sumError_);
+    exactOnly_ = exactOnly_ || !(sumError_ < kInfinity);
+}
+
+TDd TRoundedCurve::Celsius(TDd m, double &magnitude) const noexcept {
+    magnitude = std::abs(m.hi) + std::abs(m.lo);
+    switch (unit_) {
+    case TUnit::Kelvin:
+        magnitude += 273.15;
+        return Add(m, Negated(kelvin_));
+    case TUnit::Fahrenheit:
+        magnitude = (magnitude + 32) * 0.5556;
+        return Multiply(Add(m, -32.0), fromF_);
+    case TUnit::Celsius:
+        break;
+    }
+    return m;
+}
+
+TRoundedCurve::TBounded TRoundedCurve::ResistanceLess(TDd c, double cMagnitude,
+                                                      double r) const noexcept {
+    // ratio − 1 = c·Q(c): Q = A + B·c, and below 0 °C A + (B + C·(c − 100)·c)·c.
+    TDd q;
+    double qMagnitude = 0;
+    if (c.hi < 0) {
+        const TDd w = Multiply(Multiply(c_, Add(c, -100.0)), c);
+        q = Add(Multiply(Add(b_, w), c), a_);
+        qMagnitude =
+            std::abs(a_.hi) +
+            cMagnitude * (std::abs(b_.hi) + std::abs(c_.hi) * (cMagnitude + 100) * cMagnitude);
+    } else {
+        q = Add(Multiply(b_, c), a_);
+        qMagnitude = std::abs(a_.hi) + cMagnitude * std::abs(b_.hi);
+    }
+    const TDd rest = Add(sum_, -r);
+    const TDd value = Add(rest, Multiply(Multiply(q, c), r0_));
+    const double r0 = std::abs(r0_.hi);
+    double error = 0x1p-96 * (std::abs(rest.hi) + r0 * cMagnitude * qMagnitude) +
+                   sumError_ * (1 + 0x1p-50) + 0x1p-900 * (r0 + 1);
+    if (c.hi != 0 && std::abs(c.hi) <= 0x1p-90 * cMagnitude) {
+        error = kInfinity; // the branch is in doubt
+    }
+    return {value, error};
+}
+
+double TRoundedCurve::Resistance(double t) const {
+    double magnitude = 0;
+    const TBounded r = ResistanceLess(Celsius({t, 0.0}, magnitude), magnitude, 0.0);
+    if (!exactOnly_ && Decided(r.value, r.error)) {
+        return r.value.hi;
+    }
+    return ExactResistance(t, r.value.hi);
+}
+
+double TRoundedCurve::Estimate(double r) const noexcept {
+    // Newton's method in doubles on ratio − 1 = y from the root of the
+    // quadratic part (written without its cancellation).
+    const double a = a_.hi;
+    const double b = b_.hi;
+    const double c = c_.hi;
+    const double y = (r - sum_.hi) / r0_.hi;
+    double t = 2 * y / (a + std::sqrt(std::max(a * a + 4 * b * y, 0.0)));
+    for (int step = 0; step < 12; ++step) {
+        double q = a + b * t;
+        double slope = a + 2 * b * t;
+        if (t < 0) {
+            q = a + (b + c * (t - 100) * t) * t;
+            slope += c * (4 * t - 300) * t * t;
+        }
+        const double change = (t * q - y) / slope;
+        t -= change;
+        if (!(std::abs(change) > 0x1p-52 * std::abs(t))) {
+            break;
+        }
+    }
+    return t;
+}
+
+double TRoundedCurve::Temperature(double r) const {
+    const double t0 = Estimate(r);
+    if (exactOnly_ || !std::isfinite(t0)) {
+        const double start = unit_ == TUnit::Kelvin       ? t0 + 273.15
+                             : unit_ == TUnit::Fahrenheit ? t0 * 1.8 + 32
+                                                          : t0;
+        return ExactTemperature(r, start);
+    }
+    // One Newton step in double-double: the estimate to some 2^-100.
+    const TBounded g = ResistanceLess({t0, 0.0}, std::abs(t0), r);
+    double slope = a_.hi + 2 * b_.hi * t0;
+    if (t0 < 0) {
+        slope += c_.hi * (4 * t0 - 300) * t0 * t0;
+    }
+    const TDd celsius = TwoSum(t0, -g.value.hi / (slope * r0_.hi));
+    const TDd inUnit = unit_ == TUnit::Kelvin       ? Add(celsius, kelvin_)
+                       : unit_ == TUnit::Fahrenheit ? Add(Multiply(celsius, toF_), 32.0)
+                                                    : celsius;
+    double d = inUnit.hi;
+    // The temperature lies between the midpoints around d where the
+    // curve's resistance at the lower one lies below r and at the upper
+    // one above it; a candidate one off moves to its neighbour.
+    for (int tries = 0; tries < 3 && std::abs(d) >= 0x1p-1000 && std::abs(d) < kInfinity; ++tries) {
+        const double down = std::nextafter(d, -kInfinity);
+        const double up = std::nextafter(d, kInfinity);
+        double lowMagnitude = 0;
+        double highMagnitude = 0;
+        const TDd lowCelsius = Celsius(Midpoint(down, d), lowMagnitude);
+        const TDd highCelsius = Celsius(Midpoint(d, up), highMagnitude);
+        const TBounded low = ResistanceLess(lowCelsius, lowMagnitude, r);
+        const TBounded high = ResistanceLess(highCelsius, highMagnitude, r);
+        if (low.value.hi < -2 * low.error && high.value.hi > 2 * high.error) {
+            return d;
+        }
+        if (low.value.hi > 2 * low.error) {
+            d = down;
+        } else if (high.value.hi < -2 * high.error) {
+            d = up;
+        } else {
+            break;
+        }
+    }
+    return ExactTemperature(r, d);
+}
+
+double TRoundedCurve::ExactResistance(double t, double start) const {
+    const TRational value = exact_.Resistance(ToCelsius(unit_, ExactOf(t))) + lead_;
+    return NearestDouble(start, [&](const TRational &x) { return Compare(value, x); });
+}
+
+double TRoundedCurve::ExactTemperature(double r, double start) const {
+    // The curve rises: the temperature lies above x where r lies above the
+    // curve's resistance at x.
+    const TRational given = ExactOf(r) - lead_;
+    return NearestDouble(start, [&](const TRational &x) {
+        return Compare(given, exact_.Resistance(ToCelsius(unit_, x)));
+    });
+}
+
+} // namespace kelvaro::cli

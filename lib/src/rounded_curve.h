@@ -1,0 +1,84 @@
+// The library's doubles: the double nearest the exact value of the
+// equation at the double given (t2r), or of its exact inverse (r2t), ties
+// to even, with the sensor's decimals (R0, the leads, A, B and C, 273.15
+// and 5/9) taken exactly; an exact 0 is +0.0.
+//
+// A value is evaluated in double-double arithmetic (about 106 bits) with a
+// bound of its error proven below (rounded_curve.cpp). Where the value
+// lies so far from every midpoint between neighbouring doubles that the
+// bound cannot carry it across one, the double between the two midpoints
+// around it is the answer; only where it cannot (an exact midpoint, or a
+// value within some 2^-95 of one, about once in 10^12 values) is the value
+// decided in exact rational arithmetic (exact.h). r2t finds a candidate by
+// Newton's method and certifies it the same way: the curve rises, so the
+// temperature lies between the midpoints around the candidate exactly
+// where the resistance given lies between the curve's resistances there.
+//
+// Only doubles: no x87 and no long double, so the results are the same on
+// every processor. The arithmetic needs rounding to nearest and no flush
+// of subnormals, which the library sets for its calls.
+#pragma once
+
+#include "kelvaro/cli/convert.h"
+#include "kelvaro/cli/exact.h"
+
+namespace kelvaro::cli {
+
+// A double-double: hi + lo with |lo| at most half a unit of hi.
+struct TDd {
+    double hi = 0.0;
+    double lo = 0.0;
+};
+
+// A curve with its leads and unit, made once per sensor.
+class TRoundedCurve {
+public:
+    // Throws std::bad_alloc. The curve must rise over the conversion's
+    // range (as a settled sensor's does).
+    TRoundedCurve(const TExactCurve &curve, const TRational &lead, TUnit unit);
+
+    // The resistance (ohms, leads included) at t in the unit, correctly
+    // rounded. For t whose temperature in °C lies in the conversion's range
+    // (the caller checks). Throws std::bad_alloc only on the exact path.
+    //   Resistance(25) == 109.73465625 (IEC 60751, R0 100: exact there)
+    double Resistance(double t) const;
+
+    // The temperature in the unit at resistance r (ohms, leads included),
+    // correctly rounded; +0.0 where it is exactly 0. For r whose
+    // temperature lies in or within rounding errors of the conversion's
+    // range (the caller checks). Throws std::bad_alloc only on the exact
+    // path.
+    //   Temperature(100) == +0.0, Temperature(36.984513840575055) ==
+    //   -156.55951713579333 (IEC 60751, R0 100)
+    double Temperature(double r) const;
+
+private:
+    // The value and error bound of (R0 + leads − r) + R0·c·Q(c), the curve's
+    // resistance at c (°C) less r, for c within cError of the exact c.
+    struct TBounded {
+        TDd value;
+        double error;
+    };
+    TBounded ResistanceLess(TDd c, double cMagnitude, double r) const noexcept;
+    // The unit's value m in °C, and a bound of the magnitudes it came from.
+    TDd Celsius(TDd m, double &magnitude) const noexcept;
+    // The temperature's double near which the exact search starts.
+    double Estimate(double r) const noexcept;
+    double ExactResistance(double t, double start) const;
+    double ExactTemperature(double r, double start) const;
+
+    TExactCurve exact_;
+    TRational lead_;
+    TUnit unit_;
+    // The decimals as double-doubles; sum_ is R0 + leads, sumError_ a
+    // bound of its difference from the exact sum (0 where it is exact).
+    // The others are within 2^-104 of their decimals.
+    TDd r0_, a_, b_, c_, sum_;
+    double sumError_ = 0.0;
+    TDd kelvin_;             // 273.15
+    TDd fromF_;              // 5/9
+    TDd toF_;                // 9/5
+    bool exactOnly_ = false; // a constant's double-double too far off: all exactly
+};
+
+} // namespace kelvaro::cli
