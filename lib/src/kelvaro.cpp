@@ -8,12 +8,11 @@
 #include "kelvaro/cli/commands.h"
 #include "kelvaro/cli/convert.h"
 #include "kelvaro/cli/fit.h"
+#include "kelvaro/cli/rounded_curve.h"
 #include "kelvaro/cli/runs.h"
 #include "kelvaro/extended.h"
 #include "kelvaro/sensor.h"
 #include "kelvaro/version.h"
-
-#include "rounded_curve.h"
 
 #include <algorithm>
 #include <atomic>
@@ -399,7 +398,7 @@ kelvaro_status ConvertArray(const kelvaro_sensor *sensor, TDoubleOf valueOf, con
 }
 
 kelvaro_status TextOf(const kelvaro_sensor *sensor, bool toOhm, double value, int digits,
-                      char *text, std::size_t size, kelvaro_message *message) {
+                      char *text, std::size_t size, std::size_t *needed, kelvaro_message *message) {
     return Guarded(message, KELVARO_UNDECIDABLE, [&] {
         if (sensor == nullptr || (text == nullptr && size > 0)) {
             Say(message, "no sensor or no text");
@@ -410,6 +409,9 @@ kelvaro_status TextOf(const kelvaro_sensor *sensor, bool toOhm, double value, in
             ConvertText(*sensor, toOhm, value, std::to_string(digits), result, message);
         if (status != KELVARO_OK) {
             return status;
+        }
+        if (needed != nullptr) {
+            *needed = result.size() + 1;
         }
         if (result.size() >= size) {
             Say(message, "the text takes " + std::to_string(result.size() + 1) + " bytes");
@@ -432,6 +434,7 @@ kelvaro_status ConvertInto(const kelvaro_sensor *sensor, bool toOhm, double valu
     Extended result = 0.0_x;
     const kelvaro_status status = ConvertOne(sensor, toOhm, value, result, message);
     if (out != nullptr) {
+        const TFpuScope fpu; // the form may compare a NaN
         *out = form(result);
     }
     return status;
@@ -583,12 +586,22 @@ kelvaro_status kelvaro_r2t_extended(const kelvaro_sensor *sensor, double r, kelv
 
 kelvaro_status kelvaro_t2r_text(const kelvaro_sensor *sensor, double t, int digits, char *text,
                                 size_t size, kelvaro_message *message) {
-    return TextOf(sensor, true, t, digits, text, size, message);
+    return TextOf(sensor, true, t, digits, text, size, nullptr, message);
 }
 
 kelvaro_status kelvaro_r2t_text(const kelvaro_sensor *sensor, double r, int digits, char *text,
                                 size_t size, kelvaro_message *message) {
-    return TextOf(sensor, false, r, digits, text, size, message);
+    return TextOf(sensor, false, r, digits, text, size, nullptr, message);
+}
+
+kelvaro_status kelvaro_t2r_format(const kelvaro_sensor *sensor, double t, int digits, char *text,
+                                  size_t size, size_t *needed, kelvaro_message *message) {
+    return TextOf(sensor, true, t, digits, text, size, needed, message);
+}
+
+kelvaro_status kelvaro_r2t_format(const kelvaro_sensor *sensor, double r, int digits, char *text,
+                                  size_t size, size_t *needed, kelvaro_message *message) {
+    return TextOf(sensor, false, r, digits, text, size, needed, message);
 }
 
 const char *kelvaro_class_name(kelvaro_class cls) {

@@ -2,8 +2,8 @@
 # Makes the Debian package as a user does, with cpack from the build tree,
 # into <out dir>/kelvaro_*.deb, also reachable as <out dir>/kelvaro.deb for
 # the tests that take it from here. Checks the fields that the build fills
-# in: the library dependencies come from dpkg-shlibdeps, with versions, and
-# the version is the project's.
+# in: the library dependencies come from dpkg-shlibdeps, with versions, the
+# version is the project's, and only the programs' package recommends fonts.
 # Usage: package_build.sh <build dir> <cpack> <out dir> <version>
 set -euo pipefail
 build=$(realpath "$1") cpack=$2 out=$3 version=$4
@@ -34,6 +34,13 @@ echo "Depends: $depends"
 # (libqt6core6t64 from Debian 13 on).
 for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6; do
     [[ $depends =~ (^|, )$library(t64)?\ \(\>=\  ]] || { echo "no versioned $library"; exit 1; }
+done
+# The fonts the window and the report ask for are the programs' package's
+# recommendations alone; the library's packages use no font.
+for library in libkelvaro1 libkelvaro-dev python3-kelvaro; do
+    [[ -f $out/$library.deb ]] || continue
+    recommends=$(dpkg-deb -f "$out/$library.deb" Recommends)
+    [[ -z $recommends ]] || { echo "$library recommends $recommends, which it does not use"; exit 1; }
 done
 contents=$(dpkg-deb -c "$package")
 grep -q " ./usr/libexec/kelvaro/kelvaro-report$" <<<"$contents" ||

@@ -104,6 +104,15 @@ for digits in 0 2 6 18; do
     done
 done
 
+# An argument that is no number is reported and not converted (as 0 or as
+# its leading digits); the program fails.
+if out=$("${emulator[@]}" "$work/convert" t2r 2 abc 25x "" 25 2>"$work/errors"); then
+    echo "FAIL: convert took arguments that are no numbers" >&2
+    fail=1
+fi
+same "C t2r of arguments that are no numbers" $'T_C,R_ohm\n25,109.73' "$out"
+[[ $(wc -l <"$work/errors") -eq 3 ]] || { echo "FAIL: convert reported $(cat "$work/errors")" >&2 && fail=1; }
+
 if ((cxx)); then
     points=$'-100 60.2558\n0 100.0003\n100 138.5052\n200 175.8571\n300 212.0513'
     same "C++ fit" "$("$cli" fit <<<"$points")" "$("$work/cpp/fit" <<<"$points")"

@@ -1,18 +1,26 @@
 // libkelvaro through its C interface against kelvaro-cli run inside the
 // test (RunCli): the same texts, the same fit output and the same words for
-// a refusal; the values against the curve's extended arithmetic; arrays,
-// threads and the caller's floating-point state.
+// a refusal; the values against the exact value of the equation (exact
+// rationals, each double's value read from its exact decimal expansion);
+// arrays, threads and the caller's floating-point state.
 #include "kelvaro/kelvaro.h"
 
 #include "kelvaro/cli/commands.h"
 #include "kelvaro/cli/convert.h"
+#include "kelvaro/cli/exact.h"
+#include "kelvaro/cli/rounded_curve.h"
 #include "kelvaro/extended.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfenv>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -24,6 +32,8 @@ namespace {
 
 using namespace kelvaro;
 using namespace kelvaro::cli;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct TFree {
     void operator()(kelvaro_sensor *sensor) const noexcept { kelvaro_sensor_free(sensor); }
@@ -192,8 +202,11 @@ TEST(LibraryValues, AreTheCurvesExtendedResults) {
             double r = 0;
             ASSERT_EQ(kelvaro_t2r_extended(sensor.get(), given, &bits, nullptr), KELVARO_OK);
             ASSERT_EQ(kelvaro_t2r(sensor.get(), given, &r, nullptr), KELVARO_OK);
+            // The extended value is kelvaro-cli's first approximation; the
+            // double, the exact value rounded, lies within a few units of it.
             const Extended value = ExtendedFromBits(bits.significand, bits.sign_exponent);
-            EXPECT_EQ(r, static_cast<double>(value));
+            const double rounded = static_cast<double>(value);
+            EXPECT_LE(std::abs(r - rounded), 4 * (std::nextafter(rounded, 1e300) - rounded));
             if (c.curve == KELVARO_IEC60751) {
                 const TCurve curve{static_cast<Extended>(c.r0), kIec60751};
                 const Extended expected =
@@ -206,6 +219,200 @@ TEST(LibraryValues, AreTheCurvesExtendedResults) {
             double t = 0;
             ASSERT_EQ(kelvaro_r2t(sensor.get(), r, &t, nullptr), KELVARO_OK);
             EXPECT_NEAR(t, given, 1e-9);
+        }
+    }
+}
+
+// A double's value exactly, from its decimal expansion, which "%.1100e"
+// writes in full.
+TRational ExactOf(double x) {
+    char text[1200];
+    std::snprintf(text, sizeof text, "%.1100e", x);
+    return TRational::FromText(text, '.');
+}
+
+// Whether d is the double nearest the exact value v, ties to even, where
+// order(x) is the sign of v − x for an exact x; an exact 0 must be +0.0.
+bool IsNearest(double d, const std::function<int(const TRational &)> &order) {
+    const double below = std::nextafter(d, -1e300);
+    const double above = std::nextafter(d, 1e300);
+    const TRational half(1, 2);
+    const int low = order((ExactOf(below) + ExactOf(d)) * half);
+    const int high = order((ExactOf(d) + ExactOf(above)) * half);
+    const bool even = (std::bit_cast<std::uint64_t>(d) & 1U) == 0;
+    if (d == 0 && order(TRational(0)) == 0 && std::signbit(d)) {
+        return false;
+    }
+    return (low > 0 || (low == 0 && even)) && (high < 0 || (high == 0 && even));
+}
+
+// A sensor's curve exactly, from the numbers as the library takes them
+// (their shortest decimal texts).
+struct TExactSensor {
+    TExactCurve curve;
+    TRational lead;
+    TUnit unit;
+
+    explicit TExactSensor(const TSensorCase &c)
+        : lead(TRational::FromText(Shortest(c.lead), '.')), unit(static_cast<TUnit>(c.unit)) {
+        curve.r0 = TRational::FromText(Shortest(c.r0), '.');
+        const auto exact = [](double x) { return TRational::FromText(Shortest(x), '.'); };
+        if (c.curve == KELVARO_COEF) {
+            curve.a = exact(c.coefficients[0]);
+            curve.b = exact(c.coefficients[1]);
+            curve.c = exact(c.coefficients[2]);
+        } else if (c.curve == KELVARO_CVD) {
+            const TRational alpha = exact(c.coefficients[0]);
+            const TRational delta = exact(c.coefficients[1]);
+            curve.a = alpha * (TRational(1) + delta * TRational(1, 100));
+            curve.b = TRational(0) - alpha * delta * TRational(1, 10000);
+            curve.c = TRational(0) - alpha * exact(c.coefficients[2]) * TRational(1, 100000000);
+        }
+    }
+    TRational Resistance(const TRational &t) const {
+        return curve.Resistance(ToCelsius(unit, t)) + lead;
+    }
+};
+
+bool T2rIsNearest(const TExactSensor &exact, double t, double r) {
+    const TRational value = exact.Resistance(ExactOf(t));
+    return IsNearest(r, [&](const TRational &x) { return Compare(value, x); });
+}
+
+// The curve rises: the temperature lies above x where r lies above the
+// resistance at x.
+bool R2tIsNearest(const TExactSensor &exact, double r, double t) {
+    const TRational given = ExactOf(r);
+    return IsNearest(t, [&](const TRational &x) { return Compare(given, exact.Resistance(x)); });
+}
+
+// Sensors beside kSensors: units, leads and an R0 no double holds, the
+// settings in which the doubles of R0 and the leads were most off.
+const TSensorCase kMoreSensors[] = {
+    {"R0 123.4, leads, F", 123.4, KELVARO_IEC60751, {}, 0.0123, KELVARO_FAHRENHEIT, 0, {}},
+    {"Pt500 in K", 500, KELVARO_IEC60751, {}, 0, KELVARO_KELVIN, 0, {}},
+    {"R0 2718.2818284590451, leads",
+     2718.2818284590451,
+     KELVARO_IEC60751,
+     {},
+     1.4142135623730951,
+     KELVARO_CELSIUS,
+     0,
+     {}},
+};
+
+std::vector<TSensorCase> ExactlyRoundedSensors() {
+    std::vector<TSensorCase> sensors;
+    for (const TSensorCase &c : kSensors) {
+        if ((c.flags & KELVARO_WINDOW) == 0) {
+            sensors.push_back(c);
+        }
+    }
+    sensors.insert(sensors.end(), std::begin(kMoreSensors), std::end(kMoreSensors));
+    return sensors;
+}
+
+TEST(LibraryValues, AreTheExactValuesCorrectlyRounded) {
+    std::mt19937_64 random(20261218);
+    std::size_t checked = 0;
+    for (const TSensorCase &c : ExactlyRoundedSensors()) {
+        SCOPED_TRACE(c.name);
+        const TSensorPtr sensor = MakeSensor(c);
+        const TExactSensor exact(c);
+        std::uniform_real_distribution<double> celsius(-200, 850);
+        for (int i = 0; i < 300; ++i) {
+            const double t = static_cast<double>(
+                FromCelsius(exact.unit, static_cast<Extended>(celsius(random))));
+            double r = 0;
+            ASSERT_EQ(kelvaro_t2r(sensor.get(), t, &r, nullptr), KELVARO_OK) << Shortest(t);
+            EXPECT_TRUE(T2rIsNearest(exact, t, r)) << Shortest(t) << " -> " << Shortest(r);
+            // A resistance beside it, somewhere between its neighbours.
+            const double given =
+                r * (1 + 0x1p-40 * std::uniform_real_distribution<>(-1, 1)(random));
+            double back = 0;
+            ASSERT_EQ(kelvaro_r2t(sensor.get(), given, &back, nullptr), KELVARO_OK)
+                << Shortest(given);
+            EXPECT_TRUE(R2tIsNearest(exact, given, back))
+                << Shortest(given) << " -> " << Shortest(back);
+            checked += 2;
+        }
+    }
+    EXPECT_EQ(checked, 2 * 300 * ExactlyRoundedSensors().size());
+}
+
+// The cases that were off, 0 °C, and the values the fast path cannot
+// decide: resistances next to R0 (temperatures within 1e-13 °C of 0), and
+// exact midpoints between two doubles.
+TEST(LibraryValues, AreCorrectlyRoundedWhereTheFastPathCannotDecide) {
+    struct TRow {
+        TSensorCase sensor;
+        bool toOhm;
+        double given;
+        double expected; // NaN: only checked against the exact value
+    };
+    const TSensorCase pt100 = kSensors[0];
+    const TSensorCase fractional = kMoreSensors[0];
+    const TSensorCase leads{
+        "R0 100.5 leads 0.25", 100.5, KELVARO_IEC60751, {}, 0.25, KELVARO_CELSIUS, 0, {}};
+    const TSensorCase fahrenheit{
+        "Pt100 in F", 100, KELVARO_IEC60751, {}, 0, KELVARO_FAHRENHEIT, 0, {}};
+    // R = 1 + t/1024: at 500 + 2^-43 exactly halfway between 1.48828125
+    // (even) and the double above it; at 500 + 3·2^-43 halfway between an
+    // odd one and the even one above.
+    const TSensorCase dyadic{
+        "R0 1, A 2^-10", 1, KELVARO_COEF, {0x1p-10, 0, 0}, 0, KELVARO_CELSIUS, 0, {}};
+    const TRow rows[] = {
+        {pt100, false, 36.984513840575055, -156.55951713579333},
+        {pt100, false, 100, 0.0},
+        {pt100, true, 0, 100},
+        {pt100, true, 25, 109.73465625},
+        {leads, false, 100.75, 0.0},
+        {fahrenheit, false, 100, 32},
+        {dyadic, true, 500 + 0x1p-43, 1.48828125},
+        {dyadic, true, 500 + 3 * 0x1p-43, 1.48828125 + 0x1p-51},
+        {fractional, false, 123.4123, kNaN},
+        {fractional, false, std::nextafter(123.4123, 0.0), kNaN},
+        {fractional, false, std::nextafter(123.4123, 1e9), kNaN},
+        {fractional, true, std::nextafter(32.0, 0.0), kNaN},
+        {fahrenheit, false, std::nextafter(100.0, 0.0), kNaN},
+        {fahrenheit, false, 93.034, kNaN}, // near 0 °F
+    };
+    for (const TRow &row : rows) {
+        SCOPED_TRACE(std::string(row.sensor.name) + (row.toOhm ? " t2r " : " r2t ") +
+                     Shortest(row.given));
+        const TSensorPtr sensor = MakeSensor(row.sensor);
+        const TExactSensor exact(row.sensor);
+        double result = 0;
+        ASSERT_EQ(
+            (row.toOhm ? kelvaro_t2r : kelvaro_r2t)(sensor.get(), row.given, &result, nullptr),
+            KELVARO_OK);
+        if (!std::isnan(row.expected)) {
+            EXPECT_EQ(result, row.expected) << Shortest(result);
+            EXPECT_EQ(std::signbit(result), std::signbit(row.expected));
+        }
+        EXPECT_TRUE(row.toOhm ? T2rIsNearest(exact, row.given, result)
+                              : R2tIsNearest(exact, row.given, result))
+            << Shortest(result);
+    }
+}
+
+// The exact path, which the fast one leaves only the rare values, gives
+// the fast path's doubles wherever it is asked.
+TEST(RoundedCurve, ExactPathGivesTheFastPathsDoubles) {
+    std::mt19937_64 random(1812);
+    for (const TSensorCase &c : ExactlyRoundedSensors()) {
+        SCOPED_TRACE(c.name);
+        const TExactSensor exact(c);
+        const TRoundedCurve curve(exact.curve, exact.lead, exact.unit);
+        std::uniform_real_distribution<double> celsius(-200, 850);
+        for (int i = 0; i < 40; ++i) {
+            const double t = static_cast<double>(
+                FromCelsius(exact.unit, static_cast<Extended>(celsius(random))));
+            const double r = curve.Resistance(t);
+            // Searched from a start some way off.
+            EXPECT_EQ(curve.ExactResistance(t, r * (1 + 1e-9)), r) << Shortest(t);
+            const double back = curve.Temperature(r);
+            EXPECT_EQ(curve.ExactTemperature(r, back + 1), back) << Shortest(r);
         }
     }
 }
@@ -358,6 +565,47 @@ TEST(LibraryRefusals, SayWhatKelvaroCliSays) {
     EXPECT_EQ(kelvaro_t2r(nullptr, 25, &value, &message), KELVARO_BAD_ARGUMENT);
 }
 
+// The _format functions tell the size a text takes, as snprintf does: to
+// a NULL text of size 0, to a buffer too small (writing nothing) and to
+// one large enough; a refusal tells none.
+TEST(LibraryText, TellsTheSizeItNeeds) {
+    const TSensorPtr pt100 = MakeSensor(kSensors[0]);
+    for (const int digits : {0, 2, 18}) {
+        SCOPED_TRACE(digits);
+        const std::string expected = LibraryText(pt100.get(), true, -38.83, digits);
+        std::size_t needed = 0;
+        EXPECT_EQ(kelvaro_t2r_format(pt100.get(), -38.83, digits, nullptr, 0, &needed, nullptr),
+                  KELVARO_BUFFER_TOO_SMALL);
+        EXPECT_EQ(needed, expected.size() + 1);
+        std::string small(needed - 1, 'x');
+        needed = 0;
+        EXPECT_EQ(kelvaro_t2r_format(pt100.get(), -38.83, digits, small.data(), small.size(),
+                                     &needed, nullptr),
+                  KELVARO_BUFFER_TOO_SMALL);
+        EXPECT_EQ(small, std::string(expected.size(), 'x'));
+        EXPECT_EQ(needed, expected.size() + 1);
+        std::string text(needed, 'x');
+        needed = 0;
+        EXPECT_EQ(kelvaro_t2r_format(pt100.get(), -38.83, digits, text.data(), text.size(), &needed,
+                                     nullptr),
+                  KELVARO_OK);
+        EXPECT_EQ(needed, text.size());
+        EXPECT_STREQ(text.c_str(), expected.c_str());
+        std::size_t rNeeded = 0;
+        EXPECT_EQ(kelvaro_r2t_format(pt100.get(), 18.52, digits, nullptr, 0, &rNeeded, nullptr),
+                  KELVARO_BUFFER_TOO_SMALL);
+        EXPECT_EQ(rNeeded, LibraryText(pt100.get(), false, 18.52, digits).size() + 1);
+    }
+    std::size_t needed = 99;
+    kelvaro_message message;
+    EXPECT_EQ(kelvaro_r2t_format(pt100.get(), 10, 2, nullptr, 0, &needed, &message),
+              KELVARO_OUT_OF_RANGE);
+    EXPECT_EQ(needed, 99U);
+    EXPECT_STREQ(message.text, "outside the range from 18.5 to 390.5 Ω");
+    EXPECT_EQ(kelvaro_t2r_format(pt100.get(), 25, 2, nullptr, 4, &needed, nullptr),
+              KELVARO_BAD_ARGUMENT);
+}
+
 TEST(LibraryArrays, AreTheSingleValuesOnBothThreadsInPlaceToo) {
     const TSensorPtr sensor = MakeSensor(kSensors[3]);
     // Above the size that is split between two threads, with values outside.
@@ -430,6 +678,68 @@ TEST(LibraryFpu, ComputesInExtendedPrecisionAndGivesTheCallersControlWordBack) {
     EXPECT_EQ(got.significand, expected.significand);
     EXPECT_EQ(got.sign_exponent, expected.sign_exponent);
     EXPECT_EQ(after, callers);
+}
+#endif
+
+#if defined(__GLIBC__) && defined(FE_INVALID) && defined(FE_UPWARD)
+// A caller that traps invalid operations, division by zero and overflow
+// (feenableexcept) gets no trap from the library, NaN and infinity given
+// included, and has its traps, its rounding mode and its flags back; in
+// any rounding mode the doubles are the same.
+TEST(LibraryFpu, RaisesNoTrapAndGivesTheCallersStateBack) {
+    const TSensorPtr sensor = MakeSensor(kSensors[3]);
+    const double values[] = {kNaN, std::numeric_limits<double>::infinity(), 25.0, 1e308, -0.0};
+    const auto convertAll = [&] {
+        std::vector<double> results;
+        for (const double v : values) {
+            double r = 0;
+            kelvaro_t2r(sensor.get(), v, &r, nullptr);
+            results.push_back(r);
+            kelvaro_r2t(sensor.get(), v, &r, nullptr);
+            results.push_back(r);
+            kelvaro_message message;
+            kelvaro_t2r(sensor.get(), v, &r, &message);
+            kelvaro_extended bits{};
+            kelvaro_r2t_extended(sensor.get(), v, &bits, &message);
+            char text[64];
+            kelvaro_t2r_text(sensor.get(), v, 6, text, sizeof text, &message);
+            kelvaro_r2t_text(sensor.get(), v, 6, text, sizeof text, &message);
+            double celsius = 0;
+            kelvaro_tolerance(KELVARO_CLASS_B, v, sensor.get(), &celsius, &r, nullptr);
+        }
+        std::vector<double> array(std::begin(values), std::end(values));
+        kelvaro_t2r_array(sensor.get(), array.data(), array.data(), array.size(), nullptr);
+        results.insert(results.end(), array.begin(), array.end());
+        return results;
+    };
+    const std::vector<double> expected = convertAll();
+    EXPECT_EXIT(
+        {
+            // The flags the conversions above raised, cleared as a caller
+            // that enables traps must (a pending flag would trap at once).
+            std::feclearexcept(FE_ALL_EXCEPT);
+            const int traps = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+            if (feenableexcept(traps) == -1) {
+                std::_Exit(0); // a processor without traps
+            }
+            convertAll();
+            std::_Exit(fegetexcept() == traps && !std::fetestexcept(traps) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        SCOPED_TRACE(mode);
+        std::fesetround(mode);
+        const std::vector<double> got = convertAll();
+        const int after = std::fegetround();
+        std::fesetround(FE_TONEAREST);
+        EXPECT_EQ(after, mode);
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(got[i]),
+                      std::bit_cast<std::uint64_t>(expected[i]))
+                << i;
+        }
+    }
 }
 #endif
 

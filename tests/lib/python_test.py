@@ -1,7 +1,9 @@
 """The Python module kelvaro against kelvaro-cli, run as a program: the same
-values, texts, refusals and fit; numpy's broadcasting and shapes; the
-interpreter's lock released while an array is converted.
+texts, refusals and fit; the values against the exact value of the
+equation rounded once (exact_reference.py); numpy's broadcasting and
+shapes; the interpreter's lock released while an array is converted.
 Usage: python_test.py KELVARO_CLI (PYTHONPATH naming the module)."""
+import doctest
 import subprocess
 import sys
 import threading
@@ -11,6 +13,7 @@ import unittest
 import numpy as np
 
 import kelvaro
+from exact_reference import Curve
 
 CLI = sys.argv.pop(1) if __name__ == "__main__" else "kelvaro-cli"
 
@@ -64,12 +67,57 @@ class Conversions(unittest.TestCase):
                         list(kelvaro.r2t_text(r, digits=digits, **kwargs)),
                         cli_column("r2t", "--csv", "--digits", digits, *options, "--",
                                    *map(Text, r)))
-                # The values are those of the doubles given, the texts those of
-                # their decimals: the two differ by the input's rounding over
-                # the slope, below 2e-13 degrees.
-                exact = [float(x) for x in cli_column("r2t", "--csv", "--digits", 15, *options,
-                                                      "--", *map(Text, r))]
-                np.testing.assert_allclose(kelvaro.r2t(r, **kwargs), exact, rtol=0, atol=4e-13)
+
+    # The settings of the exact comparison: every unit, IEC 60751, a
+    # certificate's coefficients, alpha, delta and beta, leads, and random
+    # R0 and leads (drawn below).
+    ROUNDED = SENSORS + [
+        ([], {"r0": 123.4, "lead": 0.0123, "unit": "F"}),
+        ([], {"r0": 500, "unit": "K"}),
+    ]
+
+    def test_values_are_the_exact_values_correctly_rounded(self):
+        rng = np.random.default_rng(20261218)
+        settings = [kwargs for _, kwargs in self.ROUNDED] + [
+            {"r0": float(rng.uniform(0.5, 20000)), "lead": float(rng.uniform(0, 5)), "unit": unit}
+            for unit in "CFK"]
+        for kwargs in settings:
+            with self.subTest(**kwargs):
+                curve = Curve(**kwargs)
+                unit = kwargs.get("unit", "C")
+                celsius = rng.uniform(-200, 850, 400)
+                t = (celsius * 1.8 + 32 if unit == "F" else
+                     celsius + 273.15 if unit == "K" else celsius)
+                r = kelvaro.t2r(t, **kwargs)
+                self.assertEqual([x for x, got in zip(t, r) if curve.t2r(x) != got], [])
+                # Resistances beside those, and their temperatures.
+                r = r * (1 + rng.uniform(-1e-12, 1e-12, r.size))
+                back = kelvaro.r2t(r, **kwargs)
+                self.assertEqual([x for x, got in zip(r, back) if curve.r2t(x, got) != got], [])
+
+    def test_values_where_the_last_bit_was_wrong_or_is_hard(self):
+        dyadic = {"coef": (2**-10, 0, 0), "r0": 1}  # R = 1 + t/1024: exact halfway points
+        rows = [
+            (False, 36.984513840575055, {}, -156.55951713579333),
+            (False, 100, {}, 0.0),
+            (False, 1000, {"type": 1000}, 0.0),
+            (False, 100.75, {"r0": 100.5, "lead": 0.25}, 0.0),
+            (False, 100, {"unit": "F"}, 32.0),
+            (True, 25, {}, 109.73465625),
+            (True, 500 + 2**-43, dyadic, 1.48828125),
+            (True, 500 + 3 * 2**-43, dyadic, 1.48828125 + 2**-51),
+            (False, 123.4123, {"r0": 123.4, "lead": 0.0123}, None),
+            (False, np.nextafter(123.4, 0), {"r0": 123.4}, None),
+            (True, np.nextafter(32, 0), {"unit": "F", "r0": 123.4}, None),
+        ]
+        for to_ohm, given, kwargs, expected in rows:
+            with self.subTest(to_ohm=to_ohm, given=given, **kwargs):
+                curve = Curve(**kwargs)
+                got = (kelvaro.t2r if to_ohm else kelvaro.r2t)(given, **kwargs)
+                exact = curve.t2r(given) if to_ohm else curve.r2t(given, got)
+                self.assertEqual((got, np.signbit(got)), (exact, np.signbit(exact)))
+                if expected is not None:
+                    self.assertEqual((got, np.signbit(got)), (expected, np.signbit(expected)))
 
     def test_window_texts_are_kelvaro_clis(self):
         t = [-200, -0.5, 20, 25.1, 419.527, 849.9]
@@ -187,6 +235,14 @@ class Fits(unittest.TestCase):
         with self.assertRaises(ValueError) as raised:
             kelvaro.fit([0, 100], [100, 138.5])
         self.assertEqual(f"kelvaro-cli: {raised.exception}\n", err)
+
+
+class Docstrings(unittest.TestCase):
+    def test_the_examples_in_the_docstrings_hold(self):
+        result = doctest.testmod(kelvaro, extraglobs={"kelvaro": kelvaro},
+                                 optionflags=doctest.NORMALIZE_WHITESPACE)
+        self.assertGreater(result.attempted, 0)
+        self.assertEqual(result.failed, 0)
 
 
 if __name__ == "__main__":

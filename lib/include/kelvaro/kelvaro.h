@@ -5,10 +5,22 @@
  * and a curve fitted to calibration points with its uncertainty and
  * tolerance class: the same numbers, digits and words as kelvaro-cli.
  *
- * Values cross this interface as doubles. A conversion is computed in the
- * x87's 80-bit extended format (on every processor) and rounded once to
- * the double returned; the _extended functions hand out the 80-bit value's
- * bits. The _text functions write the result as kelvaro-cli writes it: the
+ * Values cross this interface as doubles. kelvaro_t2r, kelvaro_r2t and
+ * their _array forms return the correctly rounded value: the double
+ * nearest the exact value of the equation (or of its exact inverse) at the
+ * double given, ties to even, where the sensor's numbers are the decimals
+ * given (R0, the leads and the coefficients as their shortest decimal
+ * texts; IEC 60751's A, B and C; 5/9 and 273.15 for °F and K) and the
+ * double given is taken as the binary value it is. An exact 0 is +0.0
+ * (r2t of R0 plus the leads in °C). This holds for every sensor, unit and
+ * lead kelvaro_sensor_new accepts, except a KELVARO_WINDOW sensor, whose
+ * doubles are the window's (resistances rounded to hundredths, its own
+ * temperature formula). The results are the same on every processor.
+ * The _extended functions hand out kelvaro-cli's first approximation of
+ * the value, computed in the x87's 80-bit extended format (on every
+ * processor) with R0 held as a double; rounded to double it may miss the
+ * correctly rounded value, near 0 °C by many units of its last place.
+ * The _text functions write the result as kelvaro-cli writes it: the
  * exact value of the equation, rounded half away from zero to the decimals
  * asked for, every digit decided (or the window's text). A double given to
  * them stands for its shortest decimal text, the text that reads back as
@@ -20,9 +32,13 @@
  * caller passes a kelvaro_message (which may be NULL), kelvaro-cli's words
  * for the refusal. No function throws, aborts or prints; none keeps state
  * between calls, so any number of threads may call at once, and may share a
- * sensor or a fit (they are not changed after they are made). The x87
- * control word a call needs (64-bit precision, rounding to nearest) is set
- * for the call and given back as it was.
+ * sensor or a fit (they are not changed after they are made). The
+ * floating-point state a call needs (rounding to nearest, every exception
+ * masked, no flush of subnormals to zero, and the x87's 64-bit precision)
+ * is set for the call where the caller's differs, and the caller's state
+ * given back as it was, its exception flags included: a caller that
+ * traps invalid operations (feenableexcept) gets no trap from a NaN it
+ * passes.
  *
  * Link with -lkelvaro (pkg-config kelvaro; CMake: find_package(Kelvaro 1.0
  * CONFIG), target Kelvaro::kelvaro). See kelvaro(3) for examples. */
@@ -115,13 +131,15 @@ KELVARO_API void kelvaro_sensor_coefficients(const kelvaro_sensor *sensor, doubl
 /* The resistance (ohms, leads included) at temperature t in the sensor's
  * unit, -200.1 °C up to below 850.1 °C. Outside: KELVARO_OUT_OF_RANGE, *r
  * NaN, and the message "outside the range from −200.1 to below 850.1 °C".
- *   kelvaro_t2r(pt100, 25, &r, NULL): r == 109.7345625 (to the double) */
+ *   kelvaro_t2r(pt100, 25, &r, NULL): r == 109.73465625 (exactly) */
 KELVARO_API kelvaro_status kelvaro_t2r(const kelvaro_sensor *sensor, double t, double *r,
                                        kelvaro_message *message);
 /* The temperature in the sensor's unit at resistance r (ohms, leads
  * included): the exact inverse of the equation. Accepts the resistances of
  * -200.1 to 850.1 °C, limits included (18.5 to 390.5 ohms for Pt100).
- *   kelvaro_r2t(pt100, 138.5055, &t, NULL): t == 100 (within 1e-13) */
+ *   kelvaro_r2t(pt100, 138.5055, &t, NULL): t == 100.00000000000003 (the
+ *   double 138.5055 lies 1.2e-14 ohms above the decimal)
+ *   kelvaro_r2t(pt100, 100, &t, NULL): t == +0.0 */
 KELVARO_API kelvaro_status kelvaro_r2t(const kelvaro_sensor *sensor, double r, double *t,
                                        kelvaro_message *message);
 
@@ -152,11 +170,25 @@ KELVARO_API kelvaro_status kelvaro_r2t_extended(const kelvaro_sensor *sensor, do
  * separator, into text (size bytes, NUL included).
  *   kelvaro_t2r_text(pt1000, 20, 2, buf, sizeof buf, NULL): "1077.94"
  *   the same with KELVARO_WINDOW: "1077.93"
- *   kelvaro_r2t_text(pt100, 18.52, 4, ...): "-199.9990" */
+ *   kelvaro_r2t_text(pt100, 18.52, 4, ...): "-200.0002" */
 KELVARO_API kelvaro_status kelvaro_t2r_text(const kelvaro_sensor *sensor, double t, int digits,
                                             char *text, size_t size, kelvaro_message *message);
 KELVARO_API kelvaro_status kelvaro_r2t_text(const kelvaro_sensor *sensor, double r, int digits,
                                             char *text, size_t size, kelvaro_message *message);
+
+/* The same, telling the size the text takes, as snprintf does: *needed
+ * (may be NULL) is set to it, NUL included, whenever the text was made:
+ * with KELVARO_OK, and with KELVARO_BUFFER_TOO_SMALL where size is smaller
+ * (nothing written then). text may be NULL with size 0 to ask for the size.
+ *   kelvaro_t2r_format(pt100, 25, 2, NULL, 0, &needed, NULL):
+ *   KELVARO_BUFFER_TOO_SMALL, needed == 7 (for "109.73")
+ * Since version 1.1 (node KELVARO_1.1). */
+KELVARO_API kelvaro_status kelvaro_t2r_format(const kelvaro_sensor *sensor, double t, int digits,
+                                              char *text, size_t size, size_t *needed,
+                                              kelvaro_message *message);
+KELVARO_API kelvaro_status kelvaro_r2t_format(const kelvaro_sensor *sensor, double r, int digits,
+                                              char *text, size_t size, size_t *needed,
+                                              kelvaro_message *message);
 
 /* IEC 60751's tolerance classes. */
 typedef enum kelvaro_class {

@@ -9,12 +9,17 @@ shape, broadcast against array-valued r0 and lead. The arguments are named
 after kelvaro-cli's options (coef=, cvd=, lead=, unit=, window=, digits=).
 A value outside the conversion's range gives NaN, or with errors="raise" a
 ValueError in kelvaro-cli's words. Large arrays are converted on two
-threads, with the interpreter's lock released.
+threads, with the interpreter's lock released. t2r and r2t give the
+correctly rounded double: the one nearest the exact value of the equation
+(or of its exact inverse) at the double given, with the sensor's decimals
+taken exactly; an exact 0 is 0.0, not -0.0.
 
 >>> kelvaro.t2r(25)
 109.73465625
 >>> kelvaro.r2t([18.52, 138.5055], r0=100)
-array([-199.99976...,  100. ...])
+array([-200.00018504,  100.        ])
+>>> kelvaro.r2t(138.5055)
+100.00000000000003
 >>> kelvaro.t2r_text(20, r0=1000)
 '1077.94'
 """
@@ -103,9 +108,9 @@ def _convert(to_ohm, x, r0, type, coef, cvd, lead, unit, window, errors):
 
 def t2r(t, r0=None, *, type=None, coef=None, cvd=None, lead=0.0, unit="C", window=False,
         errors="nan"):
-    """Resistance in ohms (leads included) at temperature t (in unit), as
-    kelvaro-cli t2r computes it: the full equation, before its rounding to
-    --digits. r0: the nominal resistance (default 100), or type= 100, 500,
+    """Resistance in ohms (leads included) at temperature t (in unit): the
+    full equation's exact value at the double t, correctly rounded to a
+    double (kelvaro-cli t2r's value before its rounding to --digits). r0: the nominal resistance (default 100), or type= 100, 500,
     1000; coef=(A, B, C) or cvd=(alpha, delta, beta) from a certificate;
     lead: the leads' resistance (2-wire); unit: "C", "F" or "K"; window:
     the window's results (rounded to hundredths). t from -200.1 up to below
@@ -115,8 +120,8 @@ def t2r(t, r0=None, *, type=None, coef=None, cvd=None, lead=0.0, unit="C", windo
 
 def r2t(r, r0=None, *, type=None, coef=None, cvd=None, lead=0.0, unit="C", window=False,
         errors="nan"):
-    """Temperature (in unit) at resistance r in ohms (leads included), as
-    kelvaro-cli r2t computes it: the exact inverse of the equation. The
+    """Temperature (in unit) at resistance r in ohms (leads included): the
+    exact inverse of the equation at the double r, correctly rounded. The
     arguments as for t2r; r from R(-200.1 degC) to R(850.1 degC), limits
     included (18.5 to 390.5 ohms for Pt100)."""
     return _convert(False, r, r0, type, coef, cvd, lead, unit, window, errors)

@@ -1,18 +1,20 @@
-// The library's doubles: the double nearest the exact value of the
-// equation at the double given (t2r), or of its exact inverse (r2t), ties
-// to even, with the sensor's decimals (R0, the leads, A, B and C, 273.15
-// and 5/9) taken exactly; an exact 0 is +0.0.
+// Correctly rounded doubles of a sensor's curve, libkelvaro's values: the
+// double nearest the exact value of the equation at the double given
+// (t2r), or of its exact inverse (r2t), ties to even, with the sensor's
+// decimals (R0, the leads, A, B and C, 273.15 and 5/9) taken exactly; an
+// exact 0 is +0.0.
 //
 // A value is evaluated in double-double arithmetic (about 106 bits) with a
-// bound of its error proven below (rounded_curve.cpp). Where the value
-// lies so far from every midpoint between neighbouring doubles that the
-// bound cannot carry it across one, the double between the two midpoints
-// around it is the answer; only where it cannot (an exact midpoint, or a
-// value within some 2^-95 of one, about once in 10^12 values) is the value
-// decided in exact rational arithmetic (exact.h). r2t finds a candidate by
-// Newton's method and certifies it the same way: the curve rises, so the
-// temperature lies between the midpoints around the candidate exactly
-// where the resistance given lies between the curve's resistances there.
+// bound of its error proven in rounded_curve.cpp. Where the bound cannot
+// carry the value across a midpoint between neighbouring doubles, the
+// double between the two midpoints around it is the answer. Only where it
+// can is the value decided in exact rational arithmetic (exact.h): at an
+// exact midpoint, within some 2^-95 of one, and for a temperature within
+// about 1e-13 °C of 0 where R0 plus the leads is no double-double exactly
+// (a few resistances next to R0). r2t finds a candidate by Newton's method
+// and certifies it the same way: the curve rises, so the temperature lies
+// between the midpoints around the candidate exactly where the resistance
+// given lies between the curve's resistances there.
 //
 // Only doubles: no x87 and no long double, so the results are the same on
 // every processor. The arithmetic needs rounding to nearest and no flush
@@ -52,6 +54,11 @@ public:
     //   -156.55951713579333 (IEC 60751, R0 100)
     double Temperature(double r) const;
 
+    // The same values by the exact arithmetic alone, searched from start
+    // (a double near them): the reference the fast path is tested against.
+    double ExactResistance(double t, double start) const;
+    double ExactTemperature(double r, double start) const;
+
 private:
     // The value and error bound of (R0 + leads − r) + R0·c·Q(c), the curve's
     // resistance at c (°C) less r, for c within cError of the exact c.
@@ -64,8 +71,6 @@ private:
     TDd Celsius(TDd m, double &magnitude) const noexcept;
     // The temperature's double near which the exact search starts.
     double Estimate(double r) const noexcept;
-    double ExactResistance(double t, double start) const;
-    double ExactTemperature(double r, double start) const;
 
     TExactCurve exact_;
     TRational lead_;

@@ -1,4 +1,4 @@
-#include "rounded_curve.h"
+#include "kelvaro/cli/rounded_curve.h"
 
 #include <bit>
 #include <cmath>
