@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <string>
 
 // The error bound. Every double-double operation below is one of Joldes,
@@ -207,8 +208,8 @@ template <typename Order> double NearestDouble(double start, const Order &order)
     std::int64_t low = key;
     std::int64_t high = key;
     for (std::int64_t step = 1;; step *= 2) {
-        const std::int64_t next =
-            o > 0 ? std::min(key + step, kLargest) : std::max(key - step, -kLargest);
+        const std::int64_t next = o > 0 ? (step > kLargest - key ? kLargest : key + step)
+                                        : (step > key + kLargest ? -kLargest : key - step);
         const int there = at(next);
         if (there == 0) {
             return ValueOf(next);
@@ -219,8 +220,8 @@ template <typename Order> double NearestDouble(double start, const Order &order)
         }
         (o > 0 ? low : high) = next;
     }
-    while (high - low > 1) {
-        const std::int64_t middle = low + (high - low) / 2;
+    while (low + 1 < high) { // keys of both signs: no difference that overflows
+        const std::int64_t middle = std::midpoint(low, high);
         const int there = at(middle);
         if (there == 0) {
             return ValueOf(middle);
@@ -236,16 +237,30 @@ template <typename Order> double NearestDouble(double start, const Order &order)
     return nearest == 0 && high == 0 ? -0.0 : nearest;
 }
 
+// The distances from d to the midpoints below and above it, for a finite
+// d with |d| >= 2^-960 (its neighbours' gaps are normal doubles then).
+void HalfGaps(double d, double &below, double &above) noexcept {
+    constexpr std::uint64_t kSignificand = (std::uint64_t{1} << 52) - 1;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(d) & 0x7FFFFFFFFFFFFFFFU;
+    const std::uint64_t exponent = bits >> 52;
+    const double half = std::bit_cast<double>((exponent - 53) << 52); // half a unit
+    // Below a power of two the gap toward 0 is half as wide.
+    const double towardZero = (bits & kSignificand) == 0 ? half / 2 : half;
+    below = d > 0 ? towardZero : half;
+    above = d > 0 ? half : towardZero;
+}
+
 // Whether the interval v ± error lies between the midpoints around v.hi,
 // so that v.hi is the nearest double to every value in it.
 bool Decided(TDd v, double error) noexcept {
-    const double e = 2 * error;
-    if (v.lo >= 0) {
-        const double gap = std::nextafter(v.hi, kInfinity) - v.hi;
-        return v.lo + e < 0.5 * gap * (1 - 0x1p-50);
+    if (!(std::abs(v.hi) >= 0x1p-960 && std::abs(v.hi) < kInfinity)) {
+        return false;
     }
-    const double gap = v.hi - std::nextafter(v.hi, -kInfinity);
-    return -v.lo + e < 0.5 * gap * (1 - 0x1p-50);
+    double below = 0;
+    double above = 0;
+    HalfGaps(v.hi, below, above);
+    const double e = 2 * error;
+    return v.lo >= 0 ? v.lo + e < above * (1 - 0x1p-50) : -v.lo + e < below * (1 - 0x1p-50);
 }
 
 // The midpoint between the neighbours x and y as a double-double: its hi
@@ -307,7 +322,7 @@ TRoundedCurve::TBounded TRoundedCurve::ResistanceLess(TDd c, double cMagnitude,
         q = Add(Multiply(b_, c), a_);
         qMagnitude = std::abs(a_.hi) + cMagnitude * std::abs(b_.hi);
     }
-    const TDd rest = Add(sum_, -r);
+    const TDd rest = r == 0 ? sum_ : Add(sum_, -r);
     const TDd value = Add(rest, Multiply(Multiply(q, c), r0_));
     const double r0 = std::abs(r0_.hi);
     double error = 0x1p-96 * (std::abs(rest.hi) + r0 * cMagnitude * qMagnitude) +
@@ -351,6 +366,83 @@ double TRoundedCurve::Estimate(double r) const noexcept {
     return t;
 }
 
+double TRoundedCurve::Enclosed(double t0, const TBounded &g) const noexcept {
+    // On an interval J = t0 ± w around the estimate, the curve's slope lies
+    // between sLow > 0 and sHigh: its value at t0 computed in doubles
+    // (within 2^-48 of the magnitudes of its terms: some ten roundings and
+    // the constants' his, each within 2^-53) and the most its second
+    // derivative R0·(2B + C·(12t² − 600t)) can move it over J. Where g at
+    // t0 (the resistance less r, within e of G) is smaller than sLow·w, the
+    // temperature lies in J, and by the mean value theorem at t0 − g/s for
+    // a slope s in [sLow, sHigh].
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    const double a = std::abs(a_.hi);
+    const double b = std::abs(b_.hi);
+    const double c = std::abs(c_.hi);
+    const double r0 = r0_.hi;
+    const double at = std::abs(t0);
+    double slope = a_.hi + 2 * b_.hi * t0;
+    double slopeMagnitude = a + 2 * b * at;
+    if (t0 < 0) {
+        slope += c_.hi * (4 * t0 - 300) * t0 * t0;
+        slopeMagnitude += c * (4 * at + 300) * at * at;
+    }
+    slope *= r0;
+    const double e = 2 * g.error + std::abs(g.value.lo);
+    const double G = g.value.hi;
+    const double gMagnitude = std::abs(G) + e;
+    if (!(slope > 0) || !(gMagnitude < kInfinity)) {
+        return kNone;
+    }
+    const double w = 2 * gMagnitude / slope + 0x1p-1000;
+    const double far = at + w;
+    const double spread =
+        (0x1p-48 * r0 * slopeMagnitude + r0 * (2 * b + c * (12 * far + 600) * far) * w) *
+        (1 + 0x1p-40);
+    const double sLow = slope - spread;
+    const double sHigh = slope + spread;
+    if (!(sLow > 0) || !(sLow * w > gMagnitude * (1 + 0x1p-50))) {
+        return kNone;
+    }
+    // t − t0 between the extremes of −g/s, widened for their roundings.
+    const double n1 = -(G - e);
+    const double n2 = -(G + e);
+    const double q[] = {n1 / sLow, n1 / sHigh, n2 / sLow, n2 / sHigh};
+    double low = std::min(std::min(q[0], q[1]), std::min(q[2], q[3]));
+    double high = std::max(std::max(q[0], q[1]), std::max(q[2], q[3]));
+    // The unit's value at t0 (within unitError), and t − t0 in the unit.
+    TDd v{t0, 0.0};
+    double unitError = 0;
+    if (unit_ == TUnit::Kelvin) {
+        v = Add(v, kelvin_);
+        unitError = 0x1p-100 * (at + 273.15);
+    } else if (unit_ == TUnit::Fahrenheit) {
+        v = Add(Multiply(v, toF_), 32.0);
+        unitError = 0x1p-100 * (1.8 * at + 32);
+        low *= 1.8;
+        high *= 1.8;
+    }
+    low -= 0x1p-50 * std::abs(low);
+    high += 0x1p-50 * std::abs(high);
+    const double d = v.hi + (v.lo + (low + high) / 2);
+    if (!(std::abs(d) >= 0x1p-960 && std::abs(d) < kInfinity)) {
+        return kNone;
+    }
+    // The value less d: o, exact, plus v.lo, plus the step; the slack
+    // covers the unit's error and the roundings of these few sums.
+    const TDd o = TwoSum(v.hi, -d);
+    const double base = o.hi + (o.lo + v.lo);
+    const double slack = unitError + 0x1p-50 * (std::abs(o.hi) + std::abs(o.lo) + std::abs(v.lo) +
+                                                std::abs(low) + std::abs(high));
+    double below = 0;
+    double above = 0;
+    HalfGaps(d, below, above);
+    if (base + low - slack > -below && base + high + slack < above) {
+        return d;
+    }
+    return kNone;
+}
+
 double TRoundedCurve::Temperature(double r) const {
     const double t0 = Estimate(r);
     if (exactOnly_ || !std::isfinite(t0)) {
@@ -359,8 +451,13 @@ double TRoundedCurve::Temperature(double r) const {
                                                           : t0;
         return ExactTemperature(r, start);
     }
-    // One Newton step in double-double: the estimate to some 2^-100.
     const TBounded g = ResistanceLess({t0, 0.0}, std::abs(t0), r);
+    const double d0 = Enclosed(t0, g);
+    if (d0 == d0) {
+        return d0;
+    }
+    // Else one Newton step in double-double, and the candidate certified at
+    // the midpoints around it.
     double slope = a_.hi + 2 * b_.hi * t0;
     if (t0 < 0) {
         slope += c_.hi * (4 * t0 - 300) * t0 * t0;

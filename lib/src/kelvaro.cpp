@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -59,6 +61,9 @@ struct kelvaro_sensor {
     // The curve for correctly rounded doubles; none for a window's sensor,
     // whose doubles are the window's.
     std::unique_ptr<TRoundedCurve> rounded;
+    // The temperatures given (in the unit) that t2r accepts, limits
+    // included: a comparison of doubles instead of the extended one.
+    TWindow temperatures{};
 };
 
 struct kelvaro_fit {
@@ -199,6 +204,40 @@ bool TempToOhmValue(const kelvaro_sensor &sensor, double value, Extended &r) noe
     return true;
 }
 
+// The doubles t (in the unit) that t2r accepts: those whose temperature in
+// °C, computed in extended and rounded to double, lies in the range. It
+// never falls as t rises (each rounded operation keeps the order), so they
+// run from the lowest accepted double to the highest, which bisection over
+// the doubles in their order finds.
+TWindow AcceptedTemperatures(const kelvaro_sensor &sensor) noexcept {
+    const auto keyOf = [](double x) {
+        const auto bits = std::bit_cast<std::int64_t>(x);
+        return bits < 0 ? -(bits & std::numeric_limits<std::int64_t>::max()) : bits;
+    };
+    const auto valueOf = [](std::int64_t key) {
+        return key < 0 ? -std::bit_cast<double>(-key) : std::bit_cast<double>(key);
+    };
+    const auto accepted = [&](std::int64_t key) {
+        const auto given = static_cast<Extended>(valueOf(key));
+        return InTemperatureRange(static_cast<double>(
+            sensor.unit == TUnit::Celsius ? given : ToCelsius(sensor.unit, given)));
+    };
+    const auto inUnit = [&](double celsius) {
+        return keyOf(static_cast<double>(FromCelsius(sensor.unit, static_cast<Extended>(celsius))));
+    };
+    // The first key where accepted changes, between a key where it is
+    // `from` and one where it is not.
+    const auto edge = [&](std::int64_t low, std::int64_t high, bool from) {
+        while (low + 1 < high) { // keys of both signs: no difference that overflows
+            const std::int64_t middle = std::midpoint(low, high);
+            (accepted(middle) == from ? low : high) = middle;
+        }
+        return high;
+    };
+    const std::int64_t zero = inUnit(0);
+    return {valueOf(edge(inUnit(-300), zero, false)), valueOf(edge(zero, inUnit(900), true) - 1)};
+}
+
 // Whether kelvaro-cli's converter takes the value's shortest text: it
 // compares a resistance near a limit of the window exactly.
 bool AcceptedByConverter(const kelvaro_sensor &sensor, bool toOhm, double value) noexcept {
@@ -272,9 +311,7 @@ bool TempToOhmDouble(const kelvaro_sensor &sensor, double value, double &r) {
         r = static_cast<double>(extended);
         return inRange;
     }
-    const auto given = static_cast<Extended>(value);
-    if (!InTemperatureRange(static_cast<double>(
-            sensor.unit == TUnit::Celsius ? given : ToCelsius(sensor.unit, given)))) {
+    if (!sensor.temperatures.Contains(value)) {
         return false;
     }
     r = sensor.rounded->Resistance(value);
@@ -493,6 +530,7 @@ kelvaro_status kelvaro_sensor_new(double r0, kelvaro_curve curve, const double *
         made->window = settled.Window();
         made->resistances = ResistanceWindow(made->curve);
         made->inside = InsideResistances(*made);
+        made->temperatures = AcceptedTemperatures(*made);
         if (!made->window) {
             made->rounded = std::make_unique<TRoundedCurve>(settled.ExactCurve(),
                                                             settled.ExactLead(), made->unit);

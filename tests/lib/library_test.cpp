@@ -340,6 +340,30 @@ TEST(LibraryValues, AreTheExactValuesCorrectlyRounded) {
     EXPECT_EQ(checked, 2 * 300 * ExactlyRoundedSensors().size());
 }
 
+// t2r takes the temperatures whose value in °C, computed in extended and
+// rounded to double, lies in the range; the doubles at and beside its
+// limits in every unit, as the extended result (kelvaro_t2r_extended) takes
+// them.
+TEST(LibraryValues, TakeTheTemperaturesAtTheRangesLimitsAsTheExtendedResult) {
+    for (const TSensorCase &c : ExactlyRoundedSensors()) {
+        SCOPED_TRACE(c.name);
+        const TSensorPtr sensor = MakeSensor(c);
+        for (const Extended limit : {kLowestTemperature, kHighestTemperature}) {
+            double t = static_cast<double>(FromCelsius(static_cast<TUnit>(c.unit), limit));
+            for (int i = 0; i < 8; ++i) {
+                t = std::nextafter(t, -1e9);
+            }
+            for (int i = 0; i < 16; ++i, t = std::nextafter(t, 1e9)) {
+                double r = 0;
+                kelvaro_extended bits{};
+                EXPECT_EQ(kelvaro_t2r(sensor.get(), t, &r, nullptr),
+                          kelvaro_t2r_extended(sensor.get(), t, &bits, nullptr))
+                    << Shortest(t);
+            }
+        }
+    }
+}
+
 // The cases that were off, 0 °C, and the values the fast path cannot
 // decide: resistances next to R0 (temperatures within 1e-13 °C of 0), and
 // exact midpoints between two doubles.

@@ -69,8 +69,12 @@ private:
     TBounded ResistanceLess(TDd c, double cMagnitude, double r) const noexcept;
     // The unit's value m in °C, and a bound of the magnitudes it came from.
     TDd Celsius(TDd m, double &magnitude) const noexcept;
-    // The temperature's double near which the exact search starts.
+    // The temperature (°C) at r by Newton's method in doubles.
     double Estimate(double r) const noexcept;
+    // The double nearest the temperature in the unit, where the bound of g
+    // (the resistance at t0 less r) and of the curve's slope near t0 decide
+    // it; NaN where they do not.
+    double Enclosed(double t0, const TBounded &g) const noexcept;
 
     TExactCurve exact_;
     TRational lead_;
