@@ -18,9 +18,9 @@
 // which sumError_ bounds and the bound adds as it is. The input double is
 // exact. So the computed value is the exact expression with each of its
 // terms multiplied by at most k factors (1 + d), k the most operations on
-// a path from a leaf to the result: 11 (C's constant, five products and
-// sums of Q, c·Q, R0·…, the sum with R0 + leads less r, and for a unit
-// other than °C two more on the way to °C). Hence the error is at most
+// a path from a leaf to the result: at most 11 (R0·C's constant, its
+// product with c − 100 and with c³, whose c² and c cost two more, three
+// sums, and for a unit other than °C two more on the way to °C). Hence the error is at most
 // γ_k·T ≤ 11·2^-103·(1 + 2^-90)·T < 2^-99.4·T, where T is the same
 // expression with every leaf and constant replaced by its magnitude and
 // every difference by a sum (the "magnitude" below), except that R0 +
@@ -95,6 +95,23 @@ TDd Multiply(TDd x, double y) noexcept {
     const TDd c = TwoProduct(x.hi, y);
     const TDd t = FastTwoSum(c.hi, x.lo * y);
     return FastTwoSum(t.hi, t.lo + c.lo);
+}
+
+// TwoSum, for a double c in ResistanceLess.
+TDd Add(double x, double y) noexcept {
+    return TwoSum(x, y);
+}
+
+TDd Multiply(double x, double y) noexcept {
+    return TwoProduct(x, y);
+}
+
+double Hi(TDd x) noexcept {
+    return x.hi;
+}
+
+double Hi(double x) noexcept {
+    return x;
 }
 
 TDd Negated(TDd x) noexcept {
@@ -288,6 +305,9 @@ TRoundedCurve::TRoundedCurve(const TExactCurve &curve, const TRational &lead, TU
     kelvin_ = make(TRational(27315, 100));
     fromF_ = make(TRational(5, 9));
     toF_ = make(TRational(9, 5));
+    ra_ = make(curve.r0 * curve.a);
+    rb_ = make(curve.r0 * curve.b);
+    rc_ = make(curve.r0 * curve.c);
     sum_ = DdOf(curve.r0 + lead, sumError_);
     exactOnly_ = exactOnly_ || !(sumError_ < kInfinity);
 }
@@ -307,27 +327,27 @@ TDd TRoundedCurve::Celsius(TDd m, double &magnitude) const noexcept {
     return m;
 }
 
-TRoundedCurve::TBounded TRoundedCurve::ResistanceLess(TDd c, double cMagnitude,
+// c is a double-double, or a double where it is one (t2r in °C, r2t's
+// estimate): the products with it are then the cheaper DWTimesFP1.
+template <typename TCelsius>
+TRoundedCurve::TBounded TRoundedCurve::ResistanceLess(TCelsius c, double cMagnitude,
                                                       double r) const noexcept {
-    // ratio − 1 = c·Q(c): Q = A + B·c, and below 0 °C A + (B + C·(c − 100)·c)·c.
-    TDd q;
-    double qMagnitude = 0;
-    if (c.hi < 0) {
-        const TDd w = Multiply(Multiply(c_, Add(c, -100.0)), c);
-        q = Add(Multiply(Add(b_, w), c), a_);
-        qMagnitude =
-            std::abs(a_.hi) +
-            cMagnitude * (std::abs(b_.hi) + std::abs(c_.hi) * (cMagnitude + 100) * cMagnitude);
-    } else {
-        q = Add(Multiply(b_, c), a_);
-        qMagnitude = std::abs(a_.hi) + cMagnitude * std::abs(b_.hi);
+    const double sign = Hi(c);
+    // R0·(ratio − 1) = RA·c + RB·c², and below 0 °C + RC·(c − 100)·c³, in
+    // the order that keeps the chains of dependent operations short.
+    const TDd c2 = Multiply(c, c);
+    TDd higher = Multiply(rb_, c2);
+    double qMagnitude = std::abs(a_.hi) + cMagnitude * std::abs(b_.hi);
+    if (sign < 0) {
+        higher = Add(higher, Multiply(Multiply(rc_, Add(c, -100.0)), Multiply(c2, c)));
+        qMagnitude += std::abs(c_.hi) * (cMagnitude + 100) * cMagnitude * cMagnitude;
     }
     const TDd rest = r == 0 ? sum_ : Add(sum_, -r);
-    const TDd value = Add(rest, Multiply(Multiply(q, c), r0_));
+    const TDd value = Add(rest, Add(Multiply(ra_, c), higher));
     const double r0 = std::abs(r0_.hi);
     double error = 0x1p-96 * (std::abs(rest.hi) + r0 * cMagnitude * qMagnitude) +
                    sumError_ * (1 + 0x1p-50) + 0x1p-900 * (r0 + 1);
-    if (c.hi != 0 && std::abs(c.hi) <= 0x1p-90 * cMagnitude) {
+    if (sign != 0 && std::abs(sign) <= 0x1p-90 * cMagnitude) {
         error = kInfinity; // the branch is in doubt
     }
     return {value, error};
@@ -335,7 +355,9 @@ TRoundedCurve::TBounded TRoundedCurve::ResistanceLess(TDd c, double cMagnitude,
 
 double TRoundedCurve::Resistance(double t) const {
     double magnitude = 0;
-    const TBounded r = ResistanceLess(Celsius({t, 0.0}, magnitude), magnitude, 0.0);
+    const TBounded r = unit_ == TUnit::Celsius
+                           ? ResistanceLess(t, std::abs(t), 0.0)
+                           : ResistanceLess(Celsius({t, 0.0}, magnitude), magnitude, 0.0);
     if (!exactOnly_ && Decided(r.value, r.error)) {
         return r.value.hi;
     }
@@ -451,7 +473,7 @@ double TRoundedCurve::Temperature(double r) const {
                                                           : t0;
         return ExactTemperature(r, start);
     }
-    const TBounded g = ResistanceLess({t0, 0.0}, std::abs(t0), r);
+    const TBounded g = ResistanceLess(t0, std::abs(t0), r);
     const double d0 = Enclosed(t0, g);
     if (d0 == d0) {
         return d0;

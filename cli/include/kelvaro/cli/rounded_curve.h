@@ -66,7 +66,8 @@ private:
         TDd value;
         double error;
     };
-    TBounded ResistanceLess(TDd c, double cMagnitude, double r) const noexcept;
+    template <typename TCelsius>
+    TBounded ResistanceLess(TCelsius c, double cMagnitude, double r) const noexcept;
     // The unit's value m in °C, and a bound of the magnitudes it came from.
     TDd Celsius(TDd m, double &magnitude) const noexcept;
     // The temperature (°C) at r by Newton's method in doubles.
@@ -83,6 +84,7 @@ private:
     // bound of its difference from the exact sum (0 where it is exact).
     // The others are within 2^-104 of their decimals.
     TDd r0_, a_, b_, c_, sum_;
+    TDd ra_, rb_, rc_; // R0·A, R0·B, R0·C
     double sumError_ = 0.0;
     TDd kelvin_;             // 273.15
     TDd fromF_;              // 5/9
