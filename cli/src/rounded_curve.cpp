@@ -33,45 +33,58 @@
 // near 0 that its sign is in doubt, the branch of the equation is, and
 // the bound is infinite (the exact path decides).
 
+// The fast path's pieces are inlined into each of its two compilations.
+#define KELVARO_INLINE __attribute__((always_inline)) inline
+
 namespace kelvaro::cli {
 
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
+// Where the compiler may use fused multiply-adds everywhere (arm64, or x86
+// built for FMA), the one kind of arithmetic; on other x86 processors the
+// fast path exists twice and each sensor picks the one its processor runs.
+#ifdef FP_FAST_FMA
+constexpr bool kFastFma = true;
+#else
+constexpr bool kFastFma = false;
+#endif
+
 // Error-free transformations: the rounded result and its exact error.
-TDd TwoSum(double a, double b) noexcept {
+KELVARO_INLINE TDd TwoSum(double a, double b) noexcept {
     const double s = a + b;
     const double bb = s - a;
     return {s, (a - (s - bb)) + (b - bb)};
 }
 
 // For |a| >= |b| (or a == 0).
-TDd FastTwoSum(double a, double b) noexcept {
+KELVARO_INLINE TDd FastTwoSum(double a, double b) noexcept {
     const double s = a + b;
     return {s, b - (s - a)};
 }
 
-TDd TwoProduct(double a, double b) noexcept {
-#ifdef FP_FAST_FMA
+// With kFma the processor's fused multiply-add gives the error (in a
+// function compiled for it, see TRoundedCurve::Resistance); else Dekker's
+// product, from a and b split into halves of 26 bits.
+template <bool kFma> KELVARO_INLINE TDd TwoProduct(double a, double b) noexcept {
     const double p = a * b;
-    return {p, std::fma(a, b, -p)};
-#else
-    // Dekker's product: a and b split into halves of 26 bits.
-    constexpr double kSplit = 134217729.0; // 2^27 + 1
-    const double p = a * b;
-    const double ca = kSplit * a;
-    const double ah = ca - (ca - a);
-    const double al = a - ah;
-    const double cb = kSplit * b;
-    const double bh = cb - (cb - b);
-    const double bl = b - bh;
-    return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
-#endif
+    if constexpr (kFma) {
+        return {p, __builtin_fma(a, b, -p)};
+    } else {
+        constexpr double kSplit = 134217729.0; // 2^27 + 1
+        const double ca = kSplit * a;
+        const double ah = ca - (ca - a);
+        const double al = a - ah;
+        const double cb = kSplit * b;
+        const double bh = cb - (cb - b);
+        const double bl = b - bh;
+        return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+    }
 }
 
 // AccurateDWPlusDW.
-TDd Add(TDd x, TDd y) noexcept {
+KELVARO_INLINE TDd Add(TDd x, TDd y) noexcept {
     const TDd s = TwoSum(x.hi, y.hi);
     const TDd t = TwoSum(x.lo, y.lo);
     const TDd v = FastTwoSum(s.hi, s.lo + t.hi);
@@ -79,42 +92,42 @@ TDd Add(TDd x, TDd y) noexcept {
 }
 
 // DWPlusFP.
-TDd Add(TDd x, double y) noexcept {
+KELVARO_INLINE TDd Add(TDd x, double y) noexcept {
     const TDd s = TwoSum(x.hi, y);
     return FastTwoSum(s.hi, x.lo + s.lo);
 }
 
 // DWTimesDW1.
-TDd Multiply(TDd x, TDd y) noexcept {
-    const TDd c = TwoProduct(x.hi, y.hi);
+template <bool kFma = kFastFma> KELVARO_INLINE TDd Multiply(TDd x, TDd y) noexcept {
+    const TDd c = TwoProduct<kFma>(x.hi, y.hi);
     return FastTwoSum(c.hi, c.lo + (x.hi * y.lo + x.lo * y.hi));
 }
 
 // DWTimesFP1.
-TDd Multiply(TDd x, double y) noexcept {
-    const TDd c = TwoProduct(x.hi, y);
+template <bool kFma = kFastFma> KELVARO_INLINE TDd Multiply(TDd x, double y) noexcept {
+    const TDd c = TwoProduct<kFma>(x.hi, y);
     const TDd t = FastTwoSum(c.hi, x.lo * y);
     return FastTwoSum(t.hi, t.lo + c.lo);
 }
 
 // TwoSum, for a double c in ResistanceLess.
-TDd Add(double x, double y) noexcept {
+KELVARO_INLINE TDd Add(double x, double y) noexcept {
     return TwoSum(x, y);
 }
 
-TDd Multiply(double x, double y) noexcept {
-    return TwoProduct(x, y);
+template <bool kFma = kFastFma> KELVARO_INLINE TDd Multiply(double x, double y) noexcept {
+    return TwoProduct<kFma>(x, y);
 }
 
-double Hi(TDd x) noexcept {
+KELVARO_INLINE double Hi(TDd x) noexcept {
     return x.hi;
 }
 
-double Hi(double x) noexcept {
+KELVARO_INLINE double Hi(double x) noexcept {
     return x;
 }
 
-TDd Negated(TDd x) noexcept {
+KELVARO_INLINE TDd Negated(TDd x) noexcept {
     return {-x.hi, -x.lo};
 }
 
@@ -256,7 +269,7 @@ template <typename Order> double NearestDouble(double start, const Order &order)
 
 // The distances from d to the midpoints below and above it, for a finite
 // d with |d| >= 2^-960 (its neighbours' gaps are normal doubles then).
-void HalfGaps(double d, double &below, double &above) noexcept {
+KELVARO_INLINE void HalfGaps(double d, double &below, double &above) noexcept {
     constexpr std::uint64_t kSignificand = (std::uint64_t{1} << 52) - 1;
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(d) & 0x7FFFFFFFFFFFFFFFU;
     const std::uint64_t exponent = bits >> 52;
@@ -269,7 +282,7 @@ void HalfGaps(double d, double &below, double &above) noexcept {
 
 // Whether the interval v ± error lies between the midpoints around v.hi,
 // so that v.hi is the nearest double to every value in it.
-bool Decided(TDd v, double error) noexcept {
+KELVARO_INLINE bool Decided(TDd v, double error) noexcept {
     if (!(std::abs(v.hi) >= 0x1p-960 && std::abs(v.hi) < kInfinity)) {
         return false;
     }
@@ -309,10 +322,15 @@ TRoundedCurve::TRoundedCurve(const TExactCurve &curve, const TRational &lead, TU
     rb_ = make(curve.r0 * curve.b);
     rc_ = make(curve.r0 * curve.c);
     sum_ = DdOf(curve.r0 + lead, sumError_);
+#if KELVARO_FMA_DISPATCH
+    __builtin_cpu_init();
+    fma_ = __builtin_cpu_supports("fma");
+#endif
     exactOnly_ = exactOnly_ || !(sumError_ < kInfinity);
 }
 
-TDd TRoundedCurve::Celsius(TDd m, double &magnitude) const noexcept {
+template <bool kFma>
+KELVARO_INLINE TDd TRoundedCurve::Celsius(TDd m, double &magnitude) const noexcept {
     magnitude = std::abs(m.hi) + std::abs(m.lo);
     switch (unit_) {
     case TUnit::Kelvin:
@@ -320,7 +338,7 @@ TDd TRoundedCurve::Celsius(TDd m, double &magnitude) const noexcept {
         return Add(m, Negated(kelvin_));
     case TUnit::Fahrenheit:
         magnitude = (magnitude + 32) * 0.5556;
-        return Multiply(Add(m, -32.0), fromF_);
+        return Multiply<kFma>(Add(m, -32.0), fromF_);
     case TUnit::Celsius:
         break;
     }
@@ -329,21 +347,22 @@ TDd TRoundedCurve::Celsius(TDd m, double &magnitude) const noexcept {
 
 // c is a double-double, or a double where it is one (t2r in °C, r2t's
 // estimate): the products with it are then the cheaper DWTimesFP1.
-template <typename TCelsius>
-TRoundedCurve::TBounded TRoundedCurve::ResistanceLess(TCelsius c, double cMagnitude,
-                                                      double r) const noexcept {
+template <bool kFma, typename TCelsius>
+KELVARO_INLINE TRoundedCurve::TBounded TRoundedCurve::ResistanceLess(TCelsius c, double cMagnitude,
+                                                                     double r) const noexcept {
     const double sign = Hi(c);
     // R0·(ratio − 1) = RA·c + RB·c², and below 0 °C + RC·(c − 100)·c³, in
     // the order that keeps the chains of dependent operations short.
-    const TDd c2 = Multiply(c, c);
-    TDd higher = Multiply(rb_, c2);
+    const TDd c2 = Multiply<kFma>(c, c);
+    TDd higher = Multiply<kFma>(rb_, c2);
     double qMagnitude = std::abs(a_.hi) + cMagnitude * std::abs(b_.hi);
     if (sign < 0) {
-        higher = Add(higher, Multiply(Multiply(rc_, Add(c, -100.0)), Multiply(c2, c)));
+        higher =
+            Add(higher, Multiply<kFma>(Multiply<kFma>(rc_, Add(c, -100.0)), Multiply<kFma>(c2, c)));
         qMagnitude += std::abs(c_.hi) * (cMagnitude + 100) * cMagnitude * cMagnitude;
     }
     const TDd rest = r == 0 ? sum_ : Add(sum_, -r);
-    const TDd value = Add(rest, Add(Multiply(ra_, c), higher));
+    const TDd value = Add(rest, Add(Multiply<kFma>(ra_, c), higher));
     const double r0 = std::abs(r0_.hi);
     double error = 0x1p-96 * (std::abs(rest.hi) + r0 * cMagnitude * qMagnitude) +
                    sumError_ * (1 + 0x1p-50) + 0x1p-900 * (r0 + 1);
@@ -353,18 +372,19 @@ TRoundedCurve::TBounded TRoundedCurve::ResistanceLess(TCelsius c, double cMagnit
     return {value, error};
 }
 
-double TRoundedCurve::Resistance(double t) const {
+template <bool kFma> KELVARO_INLINE double TRoundedCurve::ResistanceWith(double t) const {
     double magnitude = 0;
-    const TBounded r = unit_ == TUnit::Celsius
-                           ? ResistanceLess(t, std::abs(t), 0.0)
-                           : ResistanceLess(Celsius({t, 0.0}, magnitude), magnitude, 0.0);
+    const TBounded r =
+        unit_ == TUnit::Celsius
+            ? ResistanceLess<kFma>(t, std::abs(t), 0.0)
+            : ResistanceLess<kFma>(Celsius<kFma>({t, 0.0}, magnitude), magnitude, 0.0);
     if (!exactOnly_ && Decided(r.value, r.error)) {
         return r.value.hi;
     }
     return ExactResistance(t, r.value.hi);
 }
 
-double TRoundedCurve::Estimate(double r) const noexcept {
+KELVARO_INLINE double TRoundedCurve::Estimate(double r) const noexcept {
     // Newton's method in doubles on ratio − 1 = y from the root of the
     // quadratic part (written without its cancellation).
     const double a = a_.hi;
@@ -388,7 +408,8 @@ double TRoundedCurve::Estimate(double r) const noexcept {
     return t;
 }
 
-double TRoundedCurve::Enclosed(double t0, const TBounded &g) const noexcept {
+template <bool kFma>
+KELVARO_INLINE double TRoundedCurve::Enclosed(double t0, const TBounded &g) const noexcept {
     // On an interval J = t0 ± w around the estimate, the curve's slope lies
     // between sLow > 0 and sHigh: its value at t0 computed in doubles
     // (within 2^-48 of the magnitudes of its terms: some ten roundings and
@@ -439,7 +460,7 @@ double TRoundedCurve::Enclosed(double t0, const TBounded &g) const noexcept {
         v = Add(v, kelvin_);
         unitError = 0x1p-100 * (at + 273.15);
     } else if (unit_ == TUnit::Fahrenheit) {
-        v = Add(Multiply(v, toF_), 32.0);
+        v = Add(Multiply<kFma>(v, toF_), 32.0);
         unitError = 0x1p-100 * (1.8 * at + 32);
         low *= 1.8;
         high *= 1.8;
@@ -465,7 +486,7 @@ double TRoundedCurve::Enclosed(double t0, const TBounded &g) const noexcept {
     return kNone;
 }
 
-double TRoundedCurve::Temperature(double r) const {
+template <bool kFma> KELVARO_INLINE double TRoundedCurve::TemperatureWith(double r) const {
     const double t0 = Estimate(r);
     if (exactOnly_ || !std::isfinite(t0)) {
         const double start = unit_ == TUnit::Kelvin       ? t0 + 273.15
@@ -473,8 +494,8 @@ double TRoundedCurve::Temperature(double r) const {
                                                           : t0;
         return ExactTemperature(r, start);
     }
-    const TBounded g = ResistanceLess(t0, std::abs(t0), r);
-    const double d0 = Enclosed(t0, g);
+    const TBounded g = ResistanceLess<kFma>(t0, std::abs(t0), r);
+    const double d0 = Enclosed<kFma>(t0, g);
     if (d0 == d0) {
         return d0;
     }
@@ -486,7 +507,7 @@ double TRoundedCurve::Temperature(double r) const {
     }
     const TDd celsius = TwoSum(t0, -g.value.hi / (slope * r0_.hi));
     const TDd inUnit = unit_ == TUnit::Kelvin       ? Add(celsius, kelvin_)
-                       : unit_ == TUnit::Fahrenheit ? Add(Multiply(celsius, toF_), 32.0)
+                       : unit_ == TUnit::Fahrenheit ? Add(Multiply<kFma>(celsius, toF_), 32.0)
                                                     : celsius;
     double d = inUnit.hi;
     // The temperature lies between the midpoints around d where the
@@ -497,10 +518,10 @@ double TRoundedCurve::Temperature(double r) const {
         const double up = std::nextafter(d, kInfinity);
         double lowMagnitude = 0;
         double highMagnitude = 0;
-        const TDd lowCelsius = Celsius(Midpoint(down, d), lowMagnitude);
-        const TDd highCelsius = Celsius(Midpoint(d, up), highMagnitude);
-        const TBounded low = ResistanceLess(lowCelsius, lowMagnitude, r);
-        const TBounded high = ResistanceLess(highCelsius, highMagnitude, r);
+        const TDd lowCelsius = Celsius<kFma>(Midpoint(down, d), lowMagnitude);
+        const TDd highCelsius = Celsius<kFma>(Midpoint(d, up), highMagnitude);
+        const TBounded low = ResistanceLess<kFma>(lowCelsius, lowMagnitude, r);
+        const TBounded high = ResistanceLess<kFma>(highCelsius, highMagnitude, r);
         if (low.value.hi < -2 * low.error && high.value.hi > 2 * high.error) {
             return d;
         }
@@ -527,6 +548,37 @@ double TRoundedCurve::ExactTemperature(double r, double start) const {
     return NearestDouble(start, [&](const TRational &x) {
         return Compare(given, exact_.Resistance(ToCelsius(unit_, x)));
     });
+}
+
+// After the definitions above, so that they are inlined into each.
+#if KELVARO_FMA_DISPATCH
+__attribute__((target("fma"))) double TRoundedCurve::ResistanceFma(const TRoundedCurve &curve,
+                                                                   double t) {
+    return curve.ResistanceWith<true>(t);
+}
+
+__attribute__((target("fma"))) double TRoundedCurve::TemperatureFma(const TRoundedCurve &curve,
+                                                                    double r) {
+    return curve.TemperatureWith<true>(r);
+}
+#endif
+
+double TRoundedCurve::Resistance(double t) const {
+#if KELVARO_FMA_DISPATCH
+    if (fma_) {
+        return ResistanceFma(*this, t);
+    }
+#endif
+    return ResistanceWith<kFastFma>(t);
+}
+
+double TRoundedCurve::Temperature(double r) const {
+#if KELVARO_FMA_DISPATCH
+    if (fma_) {
+        return TemperatureFma(*this, r);
+    }
+#endif
+    return TemperatureWith<kFastFma>(r);
 }
 
 } // namespace kelvaro::cli

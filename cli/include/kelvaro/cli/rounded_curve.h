@@ -24,6 +24,14 @@
 #include "kelvaro/cli/convert.h"
 #include "kelvaro/cli/exact.h"
 
+// On x86 built without FMA, the fast path is compiled a second time for
+// processors with it, and each curve picks the one its processor runs.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(__FMA__)
+#define KELVARO_FMA_DISPATCH 1
+#else
+#define KELVARO_FMA_DISPATCH 0
+#endif
+
 namespace kelvaro::cli {
 
 // A double-double: hi + lo with |lo| at most half a unit of hi.
@@ -66,16 +74,23 @@ private:
         TDd value;
         double error;
     };
-    template <typename TCelsius>
+    template <bool kFma, typename TCelsius>
     TBounded ResistanceLess(TCelsius c, double cMagnitude, double r) const noexcept;
     // The unit's value m in °C, and a bound of the magnitudes it came from.
-    TDd Celsius(TDd m, double &magnitude) const noexcept;
+    template <bool kFma> TDd Celsius(TDd m, double &magnitude) const noexcept;
+    // Resistance and Temperature with or without fused multiply-adds.
+    template <bool kFma> double ResistanceWith(double t) const;
+    template <bool kFma> double TemperatureWith(double r) const;
+#if KELVARO_FMA_DISPATCH
+    static double ResistanceFma(const TRoundedCurve &curve, double t);
+    static double TemperatureFma(const TRoundedCurve &curve, double r);
+#endif
     // The temperature (°C) at r by Newton's method in doubles.
     double Estimate(double r) const noexcept;
     // The double nearest the temperature in the unit, where the bound of g
     // (the resistance at t0 less r) and of the curve's slope near t0 decide
     // it; NaN where they do not.
-    double Enclosed(double t0, const TBounded &g) const noexcept;
+    template <bool kFma> double Enclosed(double t0, const TBounded &g) const noexcept;
 
     TExactCurve exact_;
     TRational lead_;
@@ -90,6 +105,7 @@ private:
     TDd fromF_;              // 5/9
     TDd toF_;                // 9/5
     bool exactOnly_ = false; // a constant's double-double too far off: all exactly
+    bool fma_ = false;       // the processor has fused multiply-adds
 };
 
 } // namespace kelvaro::cli
