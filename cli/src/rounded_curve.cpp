@@ -303,7 +303,8 @@ TDd Midpoint(double x, double y) noexcept {
 
 } // namespace
 
-TRoundedCurve::TRoundedCurve(const TExactCurve &curve, const TRational &lead, TUnit unit)
+TRoundedCurve::TRoundedCurve(const TExactCurve &curve, const TRational &lead, TUnit unit,
+                             [[maybe_unused]] bool fusedMultiplyAdd)
     : exact_(curve), lead_(lead), unit_(unit) {
     const auto make = [&](const TRational &q) {
         double error = 0;
@@ -324,7 +325,7 @@ TRoundedCurve::TRoundedCurve(const TExactCurve &curve, const TRational &lead, TU
     sum_ = DdOf(curve.r0 + lead, sumError_);
 #if KELVARO_FMA_DISPATCH
     __builtin_cpu_init();
-    fma_ = __builtin_cpu_supports("fma");
+    fma_ = fusedMultiplyAdd && __builtin_cpu_supports("fma");
 #endif
     exactOnly_ = exactOnly_ || !(sumError_ < kInfinity);
 }

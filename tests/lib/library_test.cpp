@@ -421,22 +421,30 @@ TEST(LibraryValues, AreCorrectlyRoundedWhereTheFastPathCannotDecide) {
 }
 
 // The exact path, which the fast one leaves only the rare values, gives
-// the fast path's doubles wherever it is asked.
-TEST(RoundedCurve, ExactPathGivesTheFastPathsDoubles) {
+// the fast path's doubles wherever it is asked; so does the fast path
+// without fused multiply-adds (which the library takes where the processor
+// has none).
+TEST(RoundedCurve, ExactPathAndPathWithoutFmaGiveTheFastPathsDoubles) {
     std::mt19937_64 random(1812);
     for (const TSensorCase &c : ExactlyRoundedSensors()) {
         SCOPED_TRACE(c.name);
         const TExactSensor exact(c);
         const TRoundedCurve curve(exact.curve, exact.lead, exact.unit);
+        const TRoundedCurve withoutFma(exact.curve, exact.lead, exact.unit, false);
         std::uniform_real_distribution<double> celsius(-200, 850);
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < 400; ++i) {
             const double t = static_cast<double>(
                 FromCelsius(exact.unit, static_cast<Extended>(celsius(random))));
             const double r = curve.Resistance(t);
-            // Searched from a start some way off.
-            EXPECT_EQ(curve.ExactResistance(t, r * (1 + 1e-9)), r) << Shortest(t);
-            const double back = curve.Temperature(r);
-            EXPECT_EQ(curve.ExactTemperature(r, back + 1), back) << Shortest(r);
+            const double given = r * (1 + 0x1p-45);
+            const double back = curve.Temperature(given);
+            EXPECT_EQ(withoutFma.Resistance(t), r) << Shortest(t);
+            EXPECT_EQ(withoutFma.Temperature(given), back) << Shortest(given);
+            if (i % 10 == 0) {
+                // Searched from a start some way off.
+                EXPECT_EQ(curve.ExactResistance(t, r * (1 + 1e-9)), r) << Shortest(t);
+                EXPECT_EQ(curve.ExactTemperature(given, back + 1), back) << Shortest(given);
+            }
         }
     }
 }

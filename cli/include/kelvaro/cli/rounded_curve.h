@@ -44,8 +44,11 @@ struct TDd {
 class TRoundedCurve {
 public:
     // Throws std::bad_alloc. The curve must rise over the conversion's
-    // range (as a settled sensor's does).
-    TRoundedCurve(const TExactCurve &curve, const TRational &lead, TUnit unit);
+    // range (as a settled sensor's does). fusedMultiplyAdd false keeps to
+    // the path without fused multiply-adds where the processor has them
+    // (for the tests of that path).
+    TRoundedCurve(const TExactCurve &curve, const TRational &lead, TUnit unit,
+                  bool fusedMultiplyAdd = true);
 
     // The resistance (ohms, leads included) at t in the unit, correctly
     // rounded. For t whose temperature in °C lies in the conversion's range
