@@ -13,14 +13,15 @@
 // the exact result of the operation on its computed operands times
 // (1 + d) with |d| <= 7u² < 2^-103 (u = 2^-53: AccurateDWPlusDW 3u²,
 // DWPlusFP 2u², DWTimesFP1 1.5u² + 4u³, DWTimesDW1 7u²). Every constant is
-// within 2^-104 of its decimal, relatively (checked when it is made), and
+// within 2^-103 of its decimal, relatively (checked when it is made), and
 // so counts as one more such operation; R0 + leads may be off by more,
 // which sumError_ bounds and the bound adds as it is. The input double is
 // exact. So the computed value is the exact expression with each of its
 // terms multiplied by at most k factors (1 + d), k the most operations on
-// a path from a leaf to the result: at most 11 (R0·C's constant, its
-// product with c − 100 and with c³, whose c² and c cost two more, three
-// sums, and for a unit other than °C two more on the way to °C). Hence the error is at most
+// a path from a leaf to the result: at most 11 (R0·C, a product of two
+// constants that counts three, its product with c − 100 and with c³, three
+// sums; on c's way c², c³ and the products and sums after, and for a unit
+// other than °C two more on the way to °C). Hence the error is at most
 // γ_k·T ≤ 11·2^-103·(1 + 2^-90)·T < 2^-99.4·T, where T is the same
 // expression with every leaf and constant replaced by its magnitude and
 // every difference by a sum (the "magnitude" below), except that R0 +
@@ -214,9 +215,15 @@ TDd DdOf(const TRational &q, double &error) {
         return x;
     }
     const TRational rest = q - ExactOf(x.hi) - ExactOf(x.lo);
-    x = FastTwoSum(x.hi, x.lo + ApproximationOf(rest).hi);
-    const TRational left = q - ExactOf(x.hi) - ExactOf(x.lo);
-    error = left.Sign() == 0 ? 0.0 : 2 * std::abs(ApproximationOf(left).hi);
+    if (rest.Sign() == 0) {
+        error = 0;
+        return x;
+    }
+    // The rest (some 2^-100 of q) to within 2^-52 of it, and the rounding
+    // of the new lo, half a unit of it, under 2^-105 of q.
+    const double correction = ApproximationOf(rest).hi;
+    x = FastTwoSum(x.hi, x.lo + correction);
+    error = 0x1p-52 * std::abs(correction) + 0x1p-104 * std::abs(x.hi);
     if (!std::isfinite(error)) {
         error = kInfinity;
     }
@@ -309,19 +316,50 @@ TRoundedCurve::TRoundedCurve(const TExactCurve &curve, const TRational &lead, TU
     const auto make = [&](const TRational &q) {
         double error = 0;
         const TDd x = DdOf(q, error);
-        exactOnly_ = exactOnly_ || !(error <= 0x1p-104 * std::abs(x.hi));
+        exactOnly_ = exactOnly_ || !(error <= 0x1p-103 * std::abs(x.hi));
         return x;
     };
+    // The constants no sensor changes, made once.
+    struct TCommon {
+        TExactCurve iec;
+        TDd a, b, c, kelvin, fromF, toF;
+        bool exact = true;
+    };
+    static const TCommon common = [] {
+        TCommon made;
+        const auto dd = [&](const TRational &q) {
+            double error = 0;
+            const TDd x = DdOf(q, error);
+            made.exact = made.exact && error <= 0x1p-103 * std::abs(x.hi);
+            return x;
+        };
+        made.a = dd(made.iec.a);
+        made.b = dd(made.iec.b);
+        made.c = dd(made.iec.c);
+        made.kelvin = dd(TRational(27315, 100));
+        made.fromF = dd(TRational(5, 9));
+        made.toF = dd(TRational(9, 5));
+        return made;
+    }();
+    exactOnly_ = !common.exact;
+    if (Compare(curve.a, common.iec.a) == 0 && Compare(curve.b, common.iec.b) == 0 &&
+        Compare(curve.c, common.iec.c) == 0) {
+        a_ = common.a;
+        b_ = common.b;
+        c_ = common.c;
+    } else {
+        a_ = make(curve.a);
+        b_ = make(curve.b);
+        c_ = make(curve.c);
+    }
+    kelvin_ = common.kelvin;
+    fromF_ = common.fromF;
+    toF_ = common.toF;
     r0_ = make(curve.r0);
-    a_ = make(curve.a);
-    b_ = make(curve.b);
-    c_ = make(curve.c);
-    kelvin_ = make(TRational(27315, 100));
-    fromF_ = make(TRational(5, 9));
-    toF_ = make(TRational(9, 5));
-    ra_ = make(curve.r0 * curve.a);
-    rb_ = make(curve.r0 * curve.b);
-    rc_ = make(curve.r0 * curve.c);
+    // Products of two constants: three operations of the bound each.
+    ra_ = Multiply(r0_, a_);
+    rb_ = Multiply(r0_, b_);
+    rc_ = Multiply(r0_, c_);
     sum_ = DdOf(curve.r0 + lead, sumError_);
 #if KELVARO_FMA_DISPATCH
     __builtin_cpu_init();

@@ -100,7 +100,7 @@ private:
     TUnit unit_;
     // The decimals as double-doubles; sum_ is R0 + leads, sumError_ a
     // bound of its difference from the exact sum (0 where it is exact).
-    // The others are within 2^-104 of their decimals.
+    // The others are within 2^-103 of their decimals.
     TDd r0_, a_, b_, c_, sum_;
     TDd ra_, rb_, rc_; // R0·A, R0·B, R0·C
     double sumError_ = 0.0;
