@@ -88,15 +88,20 @@ def _convert(to_ohm, x, r0, type, coef, cvd, lead, unit, window, errors):
     shape = np.broadcast_shapes(values.shape, r0s.shape, leads.shape)
     values = np.ascontiguousarray(np.broadcast_to(values, shape)).reshape(-1)
     result = np.empty(values.size)
-    # One sensor for each different (r0, lead); usually there is one.
-    pairs, which = np.unique(
-        np.stack([np.broadcast_to(r0s, shape).reshape(-1),
-                  np.broadcast_to(leads, shape).reshape(-1)], axis=1),
-        axis=0, return_inverse=True) if r0s.ndim or leads.ndim else (
-        np.array([[float(r0s), float(leads)]]), None)
-    for i, (one_r0, one_lead) in enumerate(pairs):
+    # One sensor for each different (r0, lead); usually there is one. The
+    # values of each pair are found by one sort, not a pass per pair.
+    if r0s.ndim or leads.ndim:
+        pairs, which = np.unique(
+            np.stack([np.broadcast_to(r0s, shape).reshape(-1),
+                      np.broadcast_to(leads, shape).reshape(-1)], axis=1),
+            axis=0, return_inverse=True)
+        order = np.argsort(which.reshape(-1), kind="stable")
+        bounds = np.searchsorted(which.reshape(-1)[order], np.arange(len(pairs) + 1))
+        groups = [order[bounds[i]:bounds[i + 1]] for i in range(len(pairs))]
+    else:
+        pairs, groups = np.array([[float(r0s), float(leads)]]), [slice(None)]
+    for (one_r0, one_lead), chosen in zip(pairs, groups):
         sensor = _sensor(float(one_r0), coef, cvd, float(one_lead), unit, bool(window))
-        chosen = slice(None) if which is None else (which.reshape(-1) == i)
         converted, refused = sensor.convert(to_ohm, values[chosen])
         if refused and errors == "raise":
             first = values[chosen][np.isnan(converted)][0]
