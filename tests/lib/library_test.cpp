@@ -7,8 +7,8 @@
 
 #include "kelvaro/cli/commands.h"
 #include "kelvaro/cli/convert.h"
-#include "kelvaro/cli/exact.h"
 #include "kelvaro/cli/rounded_curve.h"
+#include "kelvaro/exact.h"
 #include "kelvaro/extended.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 // bound of its error proven in rounded_curve.cpp. Where the bound cannot
 // carry the value across a midpoint between neighbouring doubles, the
 // double between the two midpoints around it is the answer. Only where it
-// can is the value decided in exact rational arithmetic (exact.h): at an
+// can is the value decided in exact rational arithmetic (kelvaro/exact.h): at an
 // exact midpoint, within some 2^-95 of one, and for a temperature within
 // about 1e-13 °C of 0 where R0 plus the leads is no double-double exactly
 // (a few resistances next to R0). r2t finds a candidate by Newton's method
@@ -22,7 +22,7 @@
 #pragma once
 
 #include "kelvaro/cli/convert.h"
-#include "kelvaro/cli/exact.h"
+#include "kelvaro/exact.h"
 
 // On x86 built without FMA, the fast path is compiled a second time for
 // processors with it, and each curve picks the one its processor runs.
