@@ -2,8 +2,11 @@
 // core's routine that computes the same value, one value a call: the
 // window's r2t (KELVARO_WINDOW) against OhmToTemp, the exact inverse
 // (kelvaro_r2t) against the curve's Temperature, and t2r against
-// Resistance. The library's part is the call, the range check and the
-// caller's floating-point state.
+// Resistance. The library's part is the call, the range check, the
+// caller's floating-point state and the correct rounding. Then the arrays
+// (8192 values, one thread) per value, against the equation as a plain
+// loop of doubles (no rounding promised) and against copying the bytes
+// that go in and out (8 in, 8 out a value): the memory's bound.
 #include "conversion_inputs.h"
 
 #include "kelvaro/kelvaro.h"
@@ -13,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -78,6 +83,72 @@ void BM_kelvaro_t2r(benchmark::State &state) {
     kelvaro_sensor_free(sensor);
 }
 BENCHMARK(BM_kelvaro_t2r);
+
+// Arrays below the size that two threads share.
+constexpr std::size_t kArray = 8192;
+
+std::vector<double> Spread(const std::vector<double> &values) {
+    std::vector<double> spread(kArray);
+    for (std::size_t i = 0; i < kArray; ++i) {
+        spread[i] = values[(i * 7919) % values.size()];
+    }
+    return spread;
+}
+
+template <typename F> void RunArray(benchmark::State &state, const std::vector<double> &in, F f) {
+    std::vector<double> out(in.size());
+    for (auto _ : state) {
+        f(in.data(), out.data(), in.size());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
+}
+
+void BM_kelvaro_t2r_array(benchmark::State &state) {
+    kelvaro_sensor *sensor = Pt100(0);
+    RunArray(state, Spread(Temperatures()), [&](const double *t, double *r, std::size_t n) {
+        kelvaro_t2r_array(sensor, t, r, n, nullptr);
+    });
+    kelvaro_sensor_free(sensor);
+}
+BENCHMARK(BM_kelvaro_t2r_array);
+
+void BM_kelvaro_r2t_array(benchmark::State &state) {
+    kelvaro_sensor *sensor = Pt100(0);
+    RunArray(state, Spread(Resistances()), [&](const double *r, double *t, std::size_t n) {
+        kelvaro_r2t_array(sensor, r, t, n, nullptr);
+    });
+    kelvaro_sensor_free(sensor);
+}
+BENCHMARK(BM_kelvaro_r2t_array);
+
+void BM_plain_polynomial(benchmark::State &state) {
+    constexpr double a = 3.9083e-3;
+    constexpr double b = -5.775e-7;
+    constexpr double c = -4.183e-12;
+    RunArray(state, Spread(Temperatures()), [](const double *t, double *r, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = t[i];
+            const double below = x < 0 ? c * (x - 100) * x * x * x : 0.0;
+            r[i] = 100 * (1 + a * x + b * x * x + below);
+        }
+    });
+}
+BENCHMARK(BM_plain_polynomial);
+
+// 16 bytes a value over an array too large for the caches.
+void BM_copy_16_bytes_a_value(benchmark::State &state) {
+    const std::vector<double> in(1 << 23, 1.0);
+    std::vector<double> out(in.size());
+    for (auto _ : state) {
+        std::memcpy(out.data(), in.data(), in.size() * sizeof(double));
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * in.size()));
+}
+BENCHMARK(BM_copy_16_bytes_a_value);
 
 } // namespace
 

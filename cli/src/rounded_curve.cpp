@@ -245,8 +245,15 @@ template <typename Order> double NearestDouble(double start, const Order &order)
     std::int64_t low = key;
     std::int64_t high = key;
     for (std::int64_t step = 1;; step *= 2) {
-        const std::int64_t next = o > 0 ? (step > kLargest - key ? kLargest : key + step)
-                                        : (step > key + kLargest ? -kLargest : key - step);
+        // The keys left on that side, in unsigned arithmetic (up to twice
+        // kLargest), so that no sum overflows.
+        const auto k = static_cast<std::uint64_t>(key);
+        const auto most = static_cast<std::uint64_t>(kLargest);
+        const std::uint64_t room = o > 0 ? most - k : k + most;
+        const std::int64_t next = static_cast<std::uint64_t>(step) > room
+                                      ? (o > 0 ? kLargest : -kLargest)
+                                  : o > 0 ? key + step
+                                          : key - step;
         const int there = at(next);
         if (there == 0) {
             return ValueOf(next);

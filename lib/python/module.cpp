@@ -52,8 +52,8 @@ public:
     }
 
     // The conversion of every value (NaN outside the range) and how many
-    // were outside.
-    std::tuple<TArray, std::size_t> Convert(bool toOhm, const TArray &in) const {
+    // were outside, on `threads` threads (0: the library's choice).
+    std::tuple<TArray, std::size_t> Convert(bool toOhm, const TArray &in, unsigned threads) const {
         TArray out(in.size());
         const double *from = in.data();
         double *to = out.mutable_data();
@@ -61,7 +61,8 @@ public:
         std::size_t refused = 0;
         {
             const py::gil_scoped_release unlocked;
-            (toOhm ? kelvaro_t2r_array : kelvaro_r2t_array)(sensor_.get(), from, to, n, &refused);
+            (toOhm ? kelvaro_t2r_array_threads : kelvaro_r2t_array_threads)(sensor_.get(), from, to,
+                                                                            n, &refused, threads);
         }
         return {out, refused};
     }

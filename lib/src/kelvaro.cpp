@@ -31,6 +31,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #ifdef __SSE2__
 #include <xmmintrin.h>
@@ -384,11 +385,16 @@ kelvaro_status ConvertDouble(const kelvaro_sensor *sensor, bool toOhm, double va
     return Refused(sensor, toOhm, value, message);
 }
 
-// Arrays of at least this many values are split between two threads.
+// Arrays of at least this many values are split between two threads
+// unless the caller chooses; a thread gets at least kLeastPerThread values
+// and there are at most kMostThreads.
 constexpr std::size_t kThreadedSize = std::size_t{1} << 14;
+constexpr std::size_t kLeastPerThread = 1024;
+constexpr std::size_t kMostThreads = 256;
 
 kelvaro_status ConvertArray(const kelvaro_sensor *sensor, TDoubleOf valueOf, const double *in,
-                            double *out, std::size_t n, std::size_t *refused) noexcept {
+                            double *out, std::size_t n, std::size_t *refused,
+                            unsigned threads) noexcept {
     if (refused != nullptr) {
         *refused = 0;
     }
@@ -396,9 +402,10 @@ kelvaro_status ConvertArray(const kelvaro_sensor *sensor, TDoubleOf valueOf, con
         return KELVARO_BAD_ARGUMENT;
     }
     std::atomic<bool> noMemory = false;
+    std::atomic<std::size_t> outside = 0;
     const auto convert = [&](std::size_t begin, std::size_t end) noexcept {
         const TFpuScope fpu;
-        std::size_t outside = 0;
+        std::size_t here = 0;
         for (std::size_t i = begin; i < end; ++i) {
             double result = kNaN;
             bool inRange = false;
@@ -408,28 +415,32 @@ kelvaro_status ConvertArray(const kelvaro_sensor *sensor, TDoubleOf valueOf, con
                 noMemory = true;
             }
             out[i] = inRange ? result : kNaN;
-            outside += inRange ? 0 : 1;
+            here += inRange ? 0 : 1;
         }
-        return outside;
+        outside += here;
     };
-    std::size_t outside = 0;
-    std::size_t split = n;
-    std::thread helper;
-    std::size_t helperOutside = 0;
-    if (n >= kThreadedSize) {
-        split = n / 2;
-        try {
-            helper = std::thread([&] { helperOutside = convert(split, n); });
-        } catch (...) {
-            split = n; // without a second thread the caller's converts all
+    std::size_t parts = threads != 0 ? threads : n >= kThreadedSize ? 2 : 1;
+    parts = std::min({parts, std::max<std::size_t>(n / kLeastPerThread, 1), kMostThreads});
+    // The calling thread converts the first part and every part whose
+    // thread could not be started.
+    std::vector<std::thread> helpers;
+    std::size_t callers = n;
+    try {
+        helpers.reserve(parts - 1);
+        for (std::size_t part = parts - 1; part >= 1; --part) {
+            const std::size_t begin = n / parts * part;
+            helpers.emplace_back(convert, begin, callers);
+            callers = begin;
         }
+    } catch (...) {
+        // fewer threads: the caller's part grows
     }
-    outside = convert(0, split);
-    if (helper.joinable()) {
+    convert(0, callers);
+    for (std::thread &helper : helpers) {
         helper.join();
     }
     if (refused != nullptr) {
-        *refused = outside + helperOutside;
+        *refused = outside;
     }
     return noMemory ? KELVARO_NO_MEMORY : KELVARO_OK;
 }
@@ -604,12 +615,22 @@ kelvaro_status kelvaro_r2t(const kelvaro_sensor *sensor, double r, double *t,
 
 kelvaro_status kelvaro_t2r_array(const kelvaro_sensor *sensor, const double *t, double *r, size_t n,
                                  size_t *refused) {
-    return ConvertArray(sensor, TempToOhmDouble, t, r, n, refused);
+    return ConvertArray(sensor, TempToOhmDouble, t, r, n, refused, 0);
 }
 
 kelvaro_status kelvaro_r2t_array(const kelvaro_sensor *sensor, const double *r, double *t, size_t n,
                                  size_t *refused) {
-    return ConvertArray(sensor, OhmToTempDouble, r, t, n, refused);
+    return ConvertArray(sensor, OhmToTempDouble, r, t, n, refused, 0);
+}
+
+kelvaro_status kelvaro_t2r_array_threads(const kelvaro_sensor *sensor, const double *t, double *r,
+                                         size_t n, size_t *refused, unsigned threads) {
+    return ConvertArray(sensor, TempToOhmDouble, t, r, n, refused, threads);
+}
+
+kelvaro_status kelvaro_r2t_array_threads(const kelvaro_sensor *sensor, const double *r, double *t,
+                                         size_t n, size_t *refused, unsigned threads) {
+    return ConvertArray(sensor, OhmToTempDouble, r, t, n, refused, threads);
 }
 
 kelvaro_status kelvaro_t2r_extended(const kelvaro_sensor *sensor, double t, kelvaro_extended *r,

@@ -662,6 +662,18 @@ TEST(LibraryArrays, AreTheSingleValuesOnBothThreadsInPlaceToo) {
     }
     EXPECT_EQ(refused, outside);
     EXPECT_GT(refused, 0U);
+    // On any number of threads, those that fit 1024 values each or fewer,
+    // the same values and count.
+    for (const unsigned threads : {1U, 2U, 3U, 39U, 40U, 300U}) {
+        SCOPED_TRACE(threads);
+        std::vector<double> again(t.size());
+        std::size_t counted = 0;
+        ASSERT_EQ(kelvaro_t2r_array_threads(sensor.get(), t.data(), again.data(), t.size(),
+                                            &counted, threads),
+                  KELVARO_OK);
+        EXPECT_EQ(counted, refused);
+        EXPECT_EQ(std::memcmp(again.data(), r.data(), r.size() * sizeof(double)), 0);
+    }
     std::vector<double> back = r;
     ASSERT_EQ(kelvaro_r2t_array(sensor.get(), back.data(), back.data(), back.size(), &refused),
               KELVARO_OK);

@@ -138,10 +138,18 @@ class Conversions(unittest.TestCase):
         self.assertEqual(grid.shape, (2, 2))
         self.assertEqual(grid[0, 1], kelvaro.t2r(0, r0=1000, lead=0.5))
         self.assertEqual(grid[1, 0], kelvaro.t2r(200, r0=100))
-        # Beyond the size that two threads share, in order.
+        # Beyond the size that two threads share, in order; on any number of
+        # threads the same.
         many = np.linspace(-200, 850, 100001)
         np.testing.assert_array_equal(kelvaro.t2r(many)[::997],
                                       [kelvaro.t2r(x) for x in many[::997]])
+        for threads in (1, 3, 256):
+            np.testing.assert_array_equal(kelvaro.t2r(many, threads=threads), kelvaro.t2r(many))
+        np.testing.assert_array_equal(kelvaro.r2t(many / 3 + 100, threads=5),
+                                      kelvaro.r2t(many / 3 + 100))
+        for threads in (0, 257, 1.5, "2"):
+            with self.assertRaises(ValueError):
+                kelvaro.t2r(many, threads=threads)
 
     def test_outside_the_range_is_nan_or_kelvaro_clis_refusal(self):
         result = kelvaro.t2r([0, 850.1, -300])

@@ -145,11 +145,27 @@ KELVARO_API kelvaro_status kelvaro_r2t(const kelvaro_sensor *sensor, double r, d
 
 /* The same over n values: out[i] for in[i], NaN where in[i] lies outside
  * the range. *refused (may be NULL) counts those. in and out may be the
- * same array. Large arrays are converted on two threads. */
+ * same array. Arrays of 16384 values or more are converted on two threads
+ * (the calling one and one more); kelvaro_*_array_threads choose. */
 KELVARO_API kelvaro_status kelvaro_t2r_array(const kelvaro_sensor *sensor, const double *t,
                                              double *r, size_t n, size_t *refused);
 KELVARO_API kelvaro_status kelvaro_r2t_array(const kelvaro_sensor *sensor, const double *r,
                                              double *t, size_t n, size_t *refused);
+
+/* The same on `threads` threads, the calling one among them: 1 converts
+ * on the calling thread alone and starts none, 0 is the choice of the
+ * functions above. A thread gets at least 1024 values (fewer threads for
+ * a shorter array), and at most 256 run; where one cannot be started the
+ * calling thread converts its part. The results are the same on any
+ * number of threads.
+ *   kelvaro_t2r_array_threads(pt100, t, r, n, NULL, 1): no thread started
+ * Since version 1.1 (node KELVARO_1.1). */
+KELVARO_API kelvaro_status kelvaro_t2r_array_threads(const kelvaro_sensor *sensor, const double *t,
+                                                     double *r, size_t n, size_t *refused,
+                                                     unsigned threads);
+KELVARO_API kelvaro_status kelvaro_r2t_array_threads(const kelvaro_sensor *sensor, const double *r,
+                                                     double *t, size_t n, size_t *refused,
+                                                     unsigned threads);
 
 /* An x87 extended value's bits: the 64-bit significand (its integer bit
  * explicit) and the sign with the 15-bit biased exponent. */

@@ -9,7 +9,7 @@ shape, broadcast against array-valued r0 and lead. The arguments are named
 after kelvaro-cli's options (coef=, cvd=, lead=, unit=, window=, digits=).
 A value outside the conversion's range gives NaN, or with errors="raise" a
 ValueError in kelvaro-cli's words. Large arrays are converted on two
-threads, with the interpreter's lock released. t2r and r2t give the
+threads (threads= chooses), with the interpreter's lock released. t2r and r2t give the
 correctly rounded double: the one nearest the exact value of the equation
 (or of its exact inverse) at the double given, with the sensor's decimals
 taken exactly; an exact 0 is 0.0, not -0.0.
@@ -25,6 +25,7 @@ array([-200.00018504,  100.        ])
 """
 
 import functools
+import operator
 
 import numpy as np
 
@@ -78,9 +79,17 @@ def _r0(r0, type):
     return 100.0 if r0 is None else r0
 
 
-def _convert(to_ohm, x, r0, type, coef, cvd, lead, unit, window, errors):
+def _convert(to_ohm, x, r0, type, coef, cvd, lead, unit, window, errors, threads):
     if errors not in ("nan", "raise"):
         raise ValueError(f'errors: {errors!r}: give "nan" or "raise"')
+    if threads is not None:
+        try:
+            count = operator.index(threads)
+        except TypeError:
+            count = 0
+        if not 1 <= count <= 256:
+            raise ValueError(f"threads: {threads!r}: give a whole number from 1 to 256, or None")
+        threads = count
     coef, cvd = _three("coef", coef), _three("cvd", cvd)
     values = np.asarray(x, dtype=np.float64)
     r0s = np.asarray(_r0(r0, type), dtype=np.float64)
@@ -102,7 +111,7 @@ def _convert(to_ohm, x, r0, type, coef, cvd, lead, unit, window, errors):
         pairs, groups = np.array([[float(r0s), float(leads)]]), [slice(None)]
     for (one_r0, one_lead), chosen in zip(pairs, groups):
         sensor = _sensor(float(one_r0), coef, cvd, float(one_lead), unit, bool(window))
-        converted, refused = sensor.convert(to_ohm, values[chosen])
+        converted, refused = sensor.convert(to_ohm, values[chosen], threads or 0)
         if refused and errors == "raise":
             first = values[chosen][np.isnan(converted)][0]
             sensor.value(to_ohm, float(first))  # raises ValueError with kelvaro-cli's words
@@ -112,24 +121,26 @@ def _convert(to_ohm, x, r0, type, coef, cvd, lead, unit, window, errors):
 
 
 def t2r(t, r0=None, *, type=None, coef=None, cvd=None, lead=0.0, unit="C", window=False,
-        errors="nan"):
+        errors="nan", threads=None):
     """Resistance in ohms (leads included) at temperature t (in unit): the
     full equation's exact value at the double t, correctly rounded to a
     double (kelvaro-cli t2r's value before its rounding to --digits). r0: the nominal resistance (default 100), or type= 100, 500,
     1000; coef=(A, B, C) or cvd=(alpha, delta, beta) from a certificate;
     lead: the leads' resistance (2-wire); unit: "C", "F" or "K"; window:
     the window's results (rounded to hundredths). t from -200.1 up to below
-    850.1 degC; outside NaN, or ValueError with errors="raise"."""
-    return _convert(True, t, r0, type, coef, cvd, lead, unit, window, errors)
+    850.1 degC; outside NaN, or ValueError with errors="raise". threads:
+    how many threads convert an array (1: none but the caller's; None: two
+    from 16384 values)."""
+    return _convert(True, t, r0, type, coef, cvd, lead, unit, window, errors, threads)
 
 
 def r2t(r, r0=None, *, type=None, coef=None, cvd=None, lead=0.0, unit="C", window=False,
-        errors="nan"):
+        errors="nan", threads=None):
     """Temperature (in unit) at resistance r in ohms (leads included): the
     exact inverse of the equation at the double r, correctly rounded. The
     arguments as for t2r; r from R(-200.1 degC) to R(850.1 degC), limits
     included (18.5 to 390.5 ohms for Pt100)."""
-    return _convert(False, r, r0, type, coef, cvd, lead, unit, window, errors)
+    return _convert(False, r, r0, type, coef, cvd, lead, unit, window, errors, threads)
 
 
 def _texts(to_ohm, x, digits, r0, type, coef, cvd, lead, unit, window):

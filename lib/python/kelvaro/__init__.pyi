@@ -15,22 +15,24 @@ _Three = Sequence[float]
 def t2r(t: _Scalar, r0: Optional[_Scalar] = ..., *, type: Optional[int] = ...,
         coef: Optional[_Three] = ..., cvd: Optional[_Three] = ..., lead: _Scalar = ...,
         unit: _Unit = ..., window: bool = ...,
-        errors: Literal["nan", "raise"] = ...) -> float: ...
+        errors: Literal["nan", "raise"] = ..., threads: Optional[int] = ...) -> float: ...
 @overload
 def t2r(t: _ArrayLike, r0: Optional[_ArrayLike] = ..., *, type: Optional[int] = ...,
         coef: Optional[_Three] = ..., cvd: Optional[_Three] = ..., lead: _ArrayLike = ...,
         unit: _Unit = ..., window: bool = ...,
-        errors: Literal["nan", "raise"] = ...) -> Union[float, npt.NDArray[np.float64]]: ...
+        errors: Literal["nan", "raise"] = ...,
+        threads: Optional[int] = ...) -> Union[float, npt.NDArray[np.float64]]: ...
 @overload
 def r2t(r: _Scalar, r0: Optional[_Scalar] = ..., *, type: Optional[int] = ...,
         coef: Optional[_Three] = ..., cvd: Optional[_Three] = ..., lead: _Scalar = ...,
         unit: _Unit = ..., window: bool = ...,
-        errors: Literal["nan", "raise"] = ...) -> float: ...
+        errors: Literal["nan", "raise"] = ..., threads: Optional[int] = ...) -> float: ...
 @overload
 def r2t(r: _ArrayLike, r0: Optional[_ArrayLike] = ..., *, type: Optional[int] = ...,
         coef: Optional[_Three] = ..., cvd: Optional[_Three] = ..., lead: _ArrayLike = ...,
         unit: _Unit = ..., window: bool = ...,
-        errors: Literal["nan", "raise"] = ...) -> Union[float, npt.NDArray[np.float64]]: ...
+        errors: Literal["nan", "raise"] = ...,
+        threads: Optional[int] = ...) -> Union[float, npt.NDArray[np.float64]]: ...
 def t2r_text(t: _ArrayLike, r0: Optional[_Scalar] = ..., *, digits: int = ...,
              type: Optional[int] = ..., coef: Optional[_Three] = ...,
              cvd: Optional[_Three] = ..., lead: _Scalar = ..., unit: _Unit = ...,
