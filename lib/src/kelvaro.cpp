@@ -210,7 +210,7 @@ bool TempToOhmValue(const kelvaro_sensor &sensor, double value, Extended &r) noe
 // never falls as t rises (each rounded operation keeps the order), so they
 // run from the lowest accepted double to the highest, which bisection over
 // the doubles in their order finds.
-TWindow AcceptedTemperatures(const kelvaro_sensor &sensor) noexcept {
+TWindow FindAcceptedTemperatures(TUnit unit) noexcept {
     const auto keyOf = [](double x) {
         const auto bits = std::bit_cast<std::int64_t>(x);
         return bits < 0 ? -(bits & std::numeric_limits<std::int64_t>::max()) : bits;
@@ -220,11 +220,11 @@ TWindow AcceptedTemperatures(const kelvaro_sensor &sensor) noexcept {
     };
     const auto accepted = [&](std::int64_t key) {
         const auto given = static_cast<Extended>(valueOf(key));
-        return InTemperatureRange(static_cast<double>(
-            sensor.unit == TUnit::Celsius ? given : ToCelsius(sensor.unit, given)));
+        return InTemperatureRange(
+            static_cast<double>(unit == TUnit::Celsius ? given : ToCelsius(unit, given)));
     };
     const auto inUnit = [&](double celsius) {
-        return keyOf(static_cast<double>(FromCelsius(sensor.unit, static_cast<Extended>(celsius))));
+        return keyOf(static_cast<double>(FromCelsius(unit, static_cast<Extended>(celsius))));
     };
     // The first key where accepted changes, between a key where it is
     // `from` and one where it is not.
@@ -237,6 +237,14 @@ TWindow AcceptedTemperatures(const kelvaro_sensor &sensor) noexcept {
     };
     const std::int64_t zero = inUnit(0);
     return {valueOf(edge(inUnit(-300), zero, false)), valueOf(edge(zero, inUnit(900), true) - 1)};
+}
+
+// The same for every sensor of a unit, found once.
+TWindow AcceptedTemperatures(TUnit unit) noexcept {
+    static const TWindow windows[] = {FindAcceptedTemperatures(TUnit::Celsius),
+                                      FindAcceptedTemperatures(TUnit::Fahrenheit),
+                                      FindAcceptedTemperatures(TUnit::Kelvin)};
+    return windows[static_cast<std::size_t>(unit)];
 }
 
 // Whether kelvaro-cli's converter takes the value's shortest text: it
@@ -541,7 +549,7 @@ kelvaro_status kelvaro_sensor_new(double r0, kelvaro_curve curve, const double *
         made->window = settled.Window();
         made->resistances = ResistanceWindow(made->curve);
         made->inside = InsideResistances(*made);
-        made->temperatures = AcceptedTemperatures(*made);
+        made->temperatures = AcceptedTemperatures(made->unit);
         if (!made->window) {
             made->rounded = std::make_unique<TRoundedCurve>(settled.ExactCurve(),
                                                             settled.ExactLead(), made->unit);
