@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cctype>
 #include <cfenv>
 #include <charconv>
 #include <cmath>
@@ -150,8 +151,44 @@ void Say(kelvaro_message *message, std::string_view text) noexcept {
     message->text[n] = '\0';
 }
 
-// Runs body and turns what it throws into a status and its message;
-// failure is the status of a TCommandError that is no usage error.
+// A refusal of kelvaro-cli's in the library's words: each option named by
+// the parameter that carries it, a line of the points by its point.
+std::string InParameterWords(std::string_view said) {
+    static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
+        {"--r0", "r0"},           {"--coef", "coefficients"}, {"--cvd", "coefficients"},
+        {"--lead", "lead"},       {"--unit", "unit"},         {"--digits", "digits"},
+        {"--type", "type"},       {"--u-temp", "u_t"},        {"--u-ohm", "u_r"},
+        {"--element", "element"}, {"--window", "window"}};
+    std::string text(said);
+    if (text.starts_with("line ")) {
+        text.replace(0, 4, "point");
+    }
+    for (const auto &[option, parameter] : kNames) {
+        for (std::size_t at = text.find(option); at != std::string::npos;
+             at = text.find(option, at + parameter.size())) {
+            const std::size_t end = at + option.size();
+            // A whole option: "--u-temp" is not "--u-temperature".
+            if (end < text.size() &&
+                (std::isalnum(static_cast<unsigned char>(text[end])) != 0 || text[end] == '-')) {
+                at += 1;
+                continue;
+            }
+            text.replace(at, option.size(), parameter);
+        }
+    }
+    // "a excludes b", as a command line says it.
+    const std::size_t excludes = text.find(" excludes ");
+    if (excludes != std::string::npos && text.find(' ') == excludes &&
+        text.find(' ', excludes + 10) == std::string::npos) {
+        text =
+            "give " + text.substr(0, excludes) + " or " + text.substr(excludes + 10) + ", not both";
+    }
+    return text;
+}
+
+// Runs body and turns what it throws into a status and its message, in the
+// library's words; failure is the status of a TCommandError that is no
+// usage error.
 template <typename Body>
 kelvaro_status Guarded(kelvaro_message *message, kelvaro_status failure, Body &&body) noexcept {
     Say(message, "");
@@ -159,10 +196,10 @@ kelvaro_status Guarded(kelvaro_message *message, kelvaro_status failure, Body &&
         const TFpuScope fpu;
         return body();
     } catch (const TUsageError &error) {
-        Say(message, error.what());
+        Say(message, InParameterWords(error.what()));
         return KELVARO_BAD_ARGUMENT;
     } catch (const TCommandError &error) {
-        Say(message, error.what());
+        Say(message, InParameterWords(error.what()));
         return failure;
     } catch (const std::bad_alloc &) {
         Say(message, "out of memory");
@@ -524,9 +561,27 @@ kelvaro_status kelvaro_sensor_new(double r0, kelvaro_curve curve, const double *
         }
         *sensor = nullptr;
         if (curve != KELVARO_IEC60751 && coefficients == nullptr) {
-            Say(message,
-                curve == KELVARO_COEF ? "--coef: give three numbers" : "--cvd: give three numbers");
+            Say(message, "coefficients: give three numbers");
             return KELVARO_BAD_ARGUMENT;
+        }
+        // The parameters' own limits, named as the parameters are.
+        const auto refuse = [&](const std::string &text) {
+            Say(message, text);
+            return KELVARO_BAD_ARGUMENT;
+        };
+        if (!(r0 > 0.0)) {
+            return refuse("r0 must be above 0, got " + ShortestText(r0));
+        }
+        if (!(r0 <= kHighestR0)) {
+            return refuse("r0 must be at most 2147483647, got " + ShortestText(r0));
+        }
+        if (!(lead >= 0.0 && lead <= 1e9)) {
+            return refuse("lead must be from 0 to 1e9, got " + ShortestText(lead));
+        }
+        for (int i = 0; curve != KELVARO_IEC60751 && i < 3; ++i) {
+            if (!std::isfinite(coefficients[i])) {
+                return refuse("coefficients must be finite, got " + ShortestText(coefficients[i]));
+            }
         }
         const char *units[] = {"C", "F", "K"};
         if (static_cast<unsigned>(unit) > 2 || static_cast<unsigned>(curve) > 2 ||

@@ -523,43 +523,38 @@ TEST(LibraryRefusals, SayWhatKelvaroCliSays) {
         const char *message;
     };
     const TRow rows[] = {
-        {"negative R0",
-         -5,
-         KELVARO_IEC60751,
-         {},
-         0,
-         0,
-         "--r0: \"-5\": give a resistance above 0 and at most 2147483647 ohms"},
+        {"negative R0", -5, KELVARO_IEC60751, {}, 0, 0, "r0 must be above 0, got -5"},
         {"R0 too large",
          3e9,
          KELVARO_IEC60751,
          {},
          0,
          0,
-         "--r0: \"3e+09\": give a resistance above 0 and at most 2147483647 ohms"},
-        {"NaN R0", NAN, KELVARO_IEC60751, {}, 0, 0, nullptr},
-        {"negative lead",
+         "r0 must be at most 2147483647, got 3e+09"},
+        {"NaN R0", NAN, KELVARO_IEC60751, {}, 0, 0, "r0 must be above 0, got nan"},
+        {"infinite coefficient",
          100,
-         KELVARO_IEC60751,
-         {},
-         -1,
+         KELVARO_COEF,
+         {INFINITY, 0, 0},
          0,
-         "--lead: \"-1\": give a resistance from 0 to 1e9 ohms"},
+         0,
+         "coefficients must be finite, got inf"},
+        {"negative lead", 100, KELVARO_IEC60751, {}, -1, 0, "lead must be from 0 to 1e9, got -1"},
         {"falling curve",
          100,
          KELVARO_COEF,
          {-3.9e-3, 0, 0},
          0,
          0,
-         "--coef: the curve does not rise over −200.1 … 850.1 °C, so a resistance there has no "
-         "single temperature"},
+         "coefficients: the curve does not rise over −200.1 … 850.1 °C, so a resistance there "
+         "has no single temperature"},
         {"window with leads",
          100,
          KELVARO_IEC60751,
          {},
          1,
          KELVARO_WINDOW,
-         "--lead excludes --window"},
+         "give lead or window, not both"},
         {"unknown flag", 100, KELVARO_IEC60751, {}, 0, 8, "no such unit, curve or flag"},
     };
     for (const TRow &row : rows) {
@@ -589,7 +584,7 @@ TEST(LibraryRefusals, SayWhatKelvaroCliSays) {
     char text[8];
     EXPECT_EQ(kelvaro_t2r_text(pt100.get(), 25, 19, text, sizeof text, &message),
               KELVARO_BAD_ARGUMENT);
-    EXPECT_EQ(std::string(message.text).substr(0, 19), "--digits: \"19\": giv");
+    EXPECT_EQ(std::string(message.text).substr(0, 17), "digits: \"19\": giv");
     EXPECT_EQ(kelvaro_t2r_text(pt100.get(), 25, 6, text, sizeof text, &message),
               KELVARO_BUFFER_TOO_SMALL);
     EXPECT_EQ(kelvaro_t2r_text(pt100.get(), NAN, 2, text, sizeof text, &message),
@@ -941,13 +936,13 @@ TEST(LibraryFit, GivesTheCurveItsUncertaintyAndItsClass) {
               KELVARO_NO_FIT);
     const TRun run = RunProgram({"fit"}, FitInput({exact[0], exact[1]}));
     EXPECT_EQ("kelvaro-cli: " + std::string(message.text) + "\n", run.err);
-    // A point outside the range: its line's report.
+    // A point outside the range: its report, by the point's number.
     const kelvaro_point outside[] = {{0, 100, 0, 0}, {900, 300, 0, 0}, {200, 175.856, 0, 0}};
     EXPECT_EQ(
         kelvaro_fit_new(outside, 3, KELVARO_CELSIUS, 0, 0, KELVARO_WIRE_WOUND, &made, &message),
         KELVARO_NO_FIT);
     EXPECT_STREQ(message.text,
-                 "line 2: \"900 300\": outside the range from −200.1 to below 850.1 °C");
+                 "point 2: \"900 300\": outside the range from −200.1 to below 850.1 °C");
 }
 
 } // namespace

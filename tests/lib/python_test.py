@@ -163,14 +163,19 @@ class Conversions(unittest.TestCase):
         with self.assertRaises(ValueError) as raised:
             kelvaro.r2t_text(10, type=500)
         self.assertEqual(f'kelvaro-cli: argument 1: "10": {raised.exception}\n', err)
-        for kwargs, option in [({"r0": -5}, ["--r0", "-5"]), ({"lead": -1}, ["--lead", "-1"]),
-                               ({"coef": (-3.9e-3, 0, 0)}, ["--coef", "-0.0039,0,0"])]:
-            with self.subTest(option=option):
-                _, _, err = cli("t2r", *option, "25")
+        # Refusals name the parameters, never kelvaro-cli's options.
+        for kwargs, said in [
+                ({"r0": -5}, "r0 must be above 0, got -5"),
+                ({"lead": -1}, "lead must be from 0 to 1e9, got -1"),
+                ({"coef": (-3.9e-3, 0, 0)}, "coefficients: the curve does not rise over "
+                 "\u2212200.1 \u2026 850.1 \u00b0C, so a resistance there has no single temperature"),
+                ({"r0": 100, "type": 100}, "give r0 or type, not both"),
+                ({"coef": (1, 2, 3), "cvd": (1, 2, 3)}, "give coef or cvd, not both")]:
+            with self.subTest(kwargs=kwargs):
                 with self.assertRaises(ValueError) as raised:
                     kelvaro.t2r(25, **kwargs)
-                # The usage error's first line; a second one points to --help.
-                self.assertEqual(f"kelvaro-cli: {raised.exception}", err.splitlines()[0])
+                self.assertEqual(str(raised.exception), said)
+                self.assertNotIn("--", str(raised.exception))
         with self.assertRaises(ValueError):
             kelvaro.t2r(25, errors="ignore")
         with self.assertRaises(ValueError):

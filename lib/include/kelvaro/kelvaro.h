@@ -115,8 +115,9 @@ typedef struct kelvaro_sensor kelvaro_sensor;
  * the unit of the temperatures read and written. A curve that does not rise
  * over -200.1 to 850.1 °C is refused.
  *   kelvaro_sensor_new(100, KELVARO_IEC60751, NULL, 0, KELVARO_CELSIUS, 0, &s, &m)
- *   r0 = -5: KELVARO_BAD_ARGUMENT, "--r0: "-5": give a resistance above 0 and at most 2147483647
- * ohms" */
+ *   r0 = -5: KELVARO_BAD_ARGUMENT, "r0 must be above 0, got -5"
+ * Refusals name the parameters (r0, coefficients, lead, unit) as they are
+ * called here, never kelvaro-cli's options. */
 KELVARO_API kelvaro_status kelvaro_sensor_new(double r0, kelvaro_curve curve,
                                               const double *coefficients, double lead,
                                               kelvaro_unit unit, unsigned flags,
@@ -258,7 +259,7 @@ typedef struct kelvaro_fit kelvaro_fit;
  * leads (ohms, taken off), type the nominal R0 the classes are judged
  * against (100, 500, 1000; 0 for the nearest). A point's u_t and u_r of 0
  * stand for none. KELVARO_NO_FIT with kelvaro-cli's reason where the points
- * determine no curve ("no fit: 2 points for 3 unknowns ...").
+ * determine no curve ("no fit: 2 points cannot determine the 3 unknowns R0, A and B; ...").
  *   points {0, 100}, {100, 138.5055}, {200, 175.856}: R0 100, A 3.9083e-3, B -5.775e-7 */
 KELVARO_API kelvaro_status kelvaro_fit_new(const kelvaro_point *points, size_t n, kelvaro_unit unit,
                                            double lead, int type, kelvaro_element element,

@@ -51,7 +51,7 @@ def _choice(table, name, value):
 def _sensor(r0, coef, cvd, lead, unit, window):
     curve, coefficients = 0, (0.0, 0.0, 0.0)
     if coef is not None and cvd is not None:
-        raise ValueError("--cvd excludes --coef")
+        raise ValueError("give coef or cvd, not both")
     if coef is not None:
         curve, coefficients = 1, coef
     elif cvd is not None:
@@ -64,17 +64,17 @@ def _three(name, values):
         return None
     values = tuple(float(v) for v in values)
     if len(values) != 3:
-        raise ValueError(f"--{name}: give three numbers, not {len(values)}")
+        raise ValueError(f"{name}: give three numbers, not {len(values)}")
     return values
 
 
 def _r0(r0, type):
     if type is not None:
         if r0 is not None:
-            raise ValueError("--type excludes --r0")
+            raise ValueError("give r0 or type, not both")
         if str(type) not in ("100", "500", "1000"):
-            raise ValueError(f'--type: "{type}": give 100, 500 or 1000, or any other nominal '
-                             "resistance with --r0")
+            raise ValueError(f'type: "{type}": give 100, 500 or 1000, or any other nominal '
+                             "resistance as r0")
         return float(type)
     return 100.0 if r0 is None else r0
 
