@@ -29,8 +29,8 @@
  * writes.
  *
  * Every function that can fail returns a kelvaro_status and, where the
- * caller passes a kelvaro_message (which may be NULL), kelvaro-cli's words
- * for the refusal. No function throws, aborts or prints; none keeps state
+ * caller passes a kelvaro_message (which may be NULL), the reason for the
+ * refusal: kelvaro-cli's, with each parameter named as it is named here. No function throws, aborts or prints; none keeps state
  * between calls, so any number of threads may call at once, and may share a
  * sensor or a fit (they are not changed after they are made). The
  * floating-point state a call needs (rounding to nearest, every exception

@@ -8,7 +8,8 @@ The conversions work like numpy's ufuncs: scalars, lists and arrays of any
 shape, broadcast against array-valued r0 and lead. The arguments are named
 after kelvaro-cli's options (coef=, cvd=, lead=, unit=, window=, digits=).
 A value outside the conversion's range gives NaN, or with errors="raise" a
-ValueError in kelvaro-cli's words. Large arrays are converted on two
+ValueError with kelvaro-cli's reason; a refused argument gives a ValueError
+that names the argument ("r0 must be above 0, got -5"). Large arrays are converted on two
 threads (threads= chooses), with the interpreter's lock released. t2r and r2t give the
 correctly rounded double: the one nearest the exact value of the equation
 (or of its exact inverse) at the double given, with the sensor's decimals
@@ -114,7 +115,7 @@ def _convert(to_ohm, x, r0, type, coef, cvd, lead, unit, window, errors, threads
         converted, refused = sensor.convert(to_ohm, values[chosen], threads or 0)
         if refused and errors == "raise":
             first = values[chosen][np.isnan(converted)][0]
-            sensor.value(to_ohm, float(first))  # raises ValueError with kelvaro-cli's words
+            sensor.value(to_ohm, float(first))  # raises ValueError with kelvaro-cli's reason
         result[chosen] = converted
     result = result.reshape(shape)
     return float(result) if result.ndim == 0 else result
