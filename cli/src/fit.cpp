@@ -4,6 +4,7 @@
 #include "statistics.h"
 
 #include "kelvaro/curve.h"
+#include "kelvaro/numtext.h"
 
 #include <Eigen/Dense>
 
@@ -65,10 +66,7 @@ constexpr Extended kCDetermined = 0.5_x;
 // extended numbers, |lo| at most half a unit in hi's last place, so about
 // 128 significant bits. The refinement below computes the residuals in it,
 // where the points' resistances and the curve's cancel to a few digits.
-struct TDouble {
-    Extended hi = 0.0_x;
-    Extended lo = 0.0_x;
-};
+using TDouble = TDoubleExtended;
 
 // Splits a into two halves of 32 bits each (Dekker's constant 2^32 + 1).
 constexpr Extended kSplitter = 4294967297.0_x;
@@ -187,9 +185,9 @@ TSolution Solve(std::span<const TCalibrationPoint> points, bool withC,
     return s;
 }
 
-// DesignRow in double-extended arithmetic (u = t / 100 to about 128 bits).
-std::array<TDouble, 4> ExactDesignRow(Extended t, bool withC) {
-    const TDouble u = TDouble{t, 0.0_x} / TDouble{kScale, 0.0_x};
+// DesignRow in double-extended arithmetic.
+std::array<TDouble, 4> ExactDesignRow(TDouble t, bool withC) {
+    const TDouble u = t / TDouble{kScale, 0.0_x};
     const TDouble square = u * u;
     const TDouble cTerm =
         u.hi < 0.0_x ? (u + TDouble{-1.0_x, 0.0_x}) * square * u : TDouble{0.0_x, 0.0_x};
@@ -216,12 +214,13 @@ void Refine(std::span<const TCalibrationPoint> points, bool withC,
     rows.reserve(points.size());
     data.reserve(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
-        std::array<TDouble, 4> row = ExactDesignRow(points[i].t, withC);
+        const TCalibrationPoint &p = points[i];
+        std::array<TDouble, 4> row = ExactDesignRow(QuickTwoSum(p.t, p.tBelow), withC);
         for (TDouble &f : row) {
             f = f * TDouble{weights[i], 0.0_x};
         }
         rows.push_back(row);
-        data.push_back(TwoProduct(points[i].r, weights[i]));
+        data.push_back(QuickTwoSum(p.r, p.rBelow) * TDouble{weights[i], 0.0_x});
     }
     std::array<TDouble, 4> x{};
     for (std::size_t j = 0; j < n; ++j) {
@@ -430,6 +429,51 @@ bool DeterminesC(std::span<const TCalibrationPoint> points, bool stated) {
 
 } // namespace
 
+std::optional<TDoubleExtended> ReadDoubleExtended(std::string_view text, char separator) {
+    std::size_t at = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    at += !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    std::uint64_t digits = 0;
+    std::size_t whole = 0;
+    std::size_t fraction = 0;
+    bool separated = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == separator && !separated) {
+            separated = true;
+        } else if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            ++(separated ? fraction : whole);
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (whole + fraction == 0 || whole + fraction > 19 || fraction > 18) {
+        return std::nullopt;
+    }
+    // The digits and 10^fraction are exact in extended (10^19 < 2^64, 5^18 <
+    // 2^64); their quotient is the one inexact step.
+    const TDouble value =
+        TDouble{static_cast<Extended>(digits), 0.0_x} / TDouble{kPowersOfTen[fraction], 0.0_x};
+    return negative ? -value : value;
+}
+
+TDoubleExtended ToCelsius(TUnit unit, TDoubleExtended value) {
+    switch (unit) {
+    case TUnit::Fahrenheit:
+        return (value + TDouble{-32.0_x, 0.0_x}) * TDouble{5.0_x, 0.0_x} / TDouble{9.0_x, 0.0_x};
+    case TUnit::Kelvin:
+        return value + -(TDouble{27315.0_x, 0.0_x} / TDouble{100.0_x, 0.0_x});
+    case TUnit::Celsius:
+        break;
+    }
+    return value;
+}
+
+TDoubleExtended Difference(TDoubleExtended a, TDoubleExtended b) {
+    return a + -b;
+}
+
 bool UncertaintiesStated(std::span<const TCalibrationPoint> points) noexcept {
     return std::any_of(points.begin(), points.end(),
                        [](const TCalibrationPoint &p) { return p.uT > 0.0_x || p.uR > 0.0_x; });
@@ -502,12 +546,13 @@ TFit FitCurve(std::span<const TCalibrationPoint> points) {
     if (stated) {
         weights = Weights(points, CurveOf(s.x, withC), PointUncertaintyOhms);
     }
-    // The unknowns are the least-squares solution of the points as read, to
-    // s.error. Each value read carries the rounding to the extended
-    // precision (of its decimal text, and of the conversion from °F or K and
-    // of the leads' subtraction): at most 2 units of its last place, from a
+    // The unknowns are the least-squares solution of the points as held, to
+    // s.error. Each value differs from its written one by its rounding to
+    // the precision it is held in (double-extended for an exact point, else
+    // extended; of its decimal text, of the conversion from °F or K and of
+    // the leads' subtraction): at most 2 units of that precision, from a
     // temperature's magnitude plus 460 (°F and K reach it through their
-    // offsets). Through (XᵀWX)⁻¹Xᵀ W that moves each unknown by at most
+    // offsets). Through (XᵀWX)⁻¹XᵀW that moves each unknown by at most
     // `moved`. A coefficient that moves by more than kLargestRelativeError
     // of its size cannot be told from the points as written: the points are
     // nearly singular. One within that of 0 is 0. A coefficient's size is
@@ -518,8 +563,9 @@ TFit FitCurve(std::span<const TCalibrationPoint> points) {
         const TCurve curve = CurveOf(s.x, withC);
         for (std::size_t i = 0; i < points.size(); ++i) {
             const TCalibrationPoint &p = points[i];
+            const Extended roundoff = p.exact ? 4.0_x * kRoundoff * kRoundoff : kRoundoff;
             const Extended shift =
-                2.0_x * kRoundoff * (Abs(p.r) + Abs(Slope(curve, p.t)) * (Abs(p.t) + 460.0_x));
+                2.0_x * roundoff * (Abs(p.r) + Abs(Slope(curve, p.t)) * (Abs(p.t) + 460.0_x));
             const auto row = DesignRow(p.t, withC);
             for (Eigen::Index j = 0; j < s.unknowns; ++j) {
                 Extended sensitivity = 0.0_x;
