@@ -670,6 +670,100 @@ Extended CurveUncertainty(const TFit &fit, Extended t) {
     return u.k * Sqrt(std::max(variance, 0.0_x)) / Slope(fit.curve, t);
 }
 
+namespace {
+
+// Golden-section refinement of the largest of f between a and b.
+template <typename F> Extended LargestNear(F f, Extended a, Extended b) {
+    const Extended ratio = kGoldenRatio;
+    Extended x1 = b - ratio * (b - a);
+    Extended x2 = a + ratio * (b - a);
+    Extended f1 = f(x1);
+    Extended f2 = f(x2);
+    for (int i = 0; i < 60; ++i) {
+        if (f1 < f2) {
+            a = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = a + ratio * (b - a);
+            f2 = f(x2);
+        } else {
+            b = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = b - ratio * (b - a);
+            f1 = f(x1);
+        }
+    }
+    return f1 < f2 ? x2 : x1;
+}
+
+// The most sampled maxima refined: more than a curve of this kind has, and
+// few enough where the samples are the arithmetic's noise around 0.
+constexpr std::size_t kRefinedMaxima = 16;
+
+// The largest of f beyond its samples (ts in order, values f there), and
+// where, starting from best: every sample at least as large as its
+// neighbours brackets a maximum between them, found by golden-section
+// search. A smooth f exceeds such a sample between its neighbours by less
+// than the sample's larger difference to them, so a sample that cannot
+// reach the best by that is passed over; of the others the kRefinedMaxima
+// likeliest are refined.
+template <typename F>
+std::pair<Extended, Extended> LargestBetween(F f, const std::vector<Extended> &ts,
+                                             const std::vector<Extended> &values,
+                                             std::pair<Extended, Extended> best) {
+    const std::size_t n = ts.size();
+    std::vector<std::pair<Extended, std::size_t>> candidates;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Extended before = i > 0 ? values[i - 1] : values[i];
+        const Extended after = i + 1 < n ? values[i + 1] : values[i];
+        if (values[i] >= before && values[i] >= after) {
+            const Extended reach = values[i] + std::max(values[i] - before, values[i] - after);
+            if (reach >= best.first) {
+                candidates.emplace_back(reach, i);
+            }
+        }
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const auto &x, const auto &y) { return x.first > y.first; });
+    candidates.resize(std::min(candidates.size(), kRefinedMaxima));
+    for (const auto &candidate : candidates) {
+        const std::size_t i = candidate.second;
+        const Extended a = ts[i > 0 ? i - 1 : i];
+        const Extended b = ts[i + 1 < n ? i + 1 : i];
+        if (!(a < b)) {
+            continue;
+        }
+        const Extended t = LargestNear(f, a, b);
+        const Extended value = f(t);
+        if (value > best.first) {
+            best = {value, t};
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+std::pair<Extended, Extended> LargestUncertainty(const TFit &fit, Extended lo, Extended hi) {
+    constexpr int kSamples = 1000;
+    const auto u = [&](Extended t) { return CurveUncertainty(fit, t); };
+    std::vector<Extended> ts;
+    std::vector<Extended> values;
+    std::pair<Extended, Extended> largest{0.0_x, lo};
+    for (int i = 0; i <= kSamples; ++i) {
+        ts.push_back(i == kSamples ? hi : lo + (hi - lo) * i / kSamples);
+        values.push_back(u(ts.back()));
+        if (values.back() > largest.first) {
+            largest = {values.back(), ts.back()};
+        }
+    }
+    if (!fit.uncertainty.available || !(lo < hi)) {
+        return largest;
+    }
+    return LargestBetween(u, ts, values, largest);
+}
+
 std::pair<Extended, Extended> PointRange(std::span<const TCalibrationPoint> points) {
     Extended lo = points.front().t;
     Extended hi = lo;
@@ -751,31 +845,6 @@ template <typename EachPlace> void JudgeClass(TClassVerdict &verdict, EachPlace 
     }
 }
 
-// Golden-section refinement of the largest of f between a and b.
-template <typename F> Extended LargestNear(F f, Extended a, Extended b) {
-    const Extended ratio = kGoldenRatio;
-    Extended x1 = b - ratio * (b - a);
-    Extended x2 = a + ratio * (b - a);
-    Extended f1 = f(x1);
-    Extended f2 = f(x2);
-    for (int i = 0; i < 60; ++i) {
-        if (f1 < f2) {
-            a = x1;
-            x1 = x2;
-            f1 = f2;
-            x2 = a + ratio * (b - a);
-            f2 = f(x2);
-        } else {
-            b = x2;
-            x2 = x1;
-            f2 = f1;
-            x1 = b - ratio * (b - a);
-            f1 = f(x1);
-        }
-    }
-    return f1 < f2 ? x2 : x1;
-}
-
 } // namespace
 
 TConformity Judge(const TCurve &curve, Extended lo, Extended hi,
@@ -837,6 +906,22 @@ TConformity Judge(const TCurve &curve, Extended lo, Extended hi,
         if (Abs(d) > Abs(result.deviation)) {
             result.deviation = d;
             result.at = t;
+        }
+    }
+    // And between the samples around every other maximum among them.
+    if (step > 0.0_x) {
+        const auto size = [&](Extended t) { return Abs(deviation(t)); };
+        std::vector<Extended> ts;
+        std::vector<Extended> values;
+        for (int i = 0; i <= kDeviationSamples; ++i) {
+            ts.push_back(places[static_cast<std::size_t>(i)].t);
+            values.push_back(Abs(places[static_cast<std::size_t>(i)].deviation));
+        }
+        const auto [largest, at] =
+            LargestBetween(size, ts, values, {Abs(result.deviation), result.at});
+        if (largest > Abs(result.deviation)) {
+            result.deviation = deviation(at);
+            result.at = at;
         }
     }
     // The points themselves, with their own uncertainty.

@@ -354,20 +354,6 @@ struct TFitOptions {
     std::string uOhmsText;
 };
 
-// The largest U of the fitted curve over [lo, hi], and where.
-std::pair<Extended, Extended> LargestUncertainty(const TFit &fit, Extended lo, Extended hi) {
-    constexpr int kSamples = 1000;
-    std::pair<Extended, Extended> largest{0.0_x, lo};
-    for (int i = 0; i <= kSamples; ++i) {
-        const Extended t = i == kSamples ? hi : lo + (hi - lo) * i / kSamples;
-        const Extended u = CurveUncertainty(fit, t);
-        if (u > largest.first) {
-            largest = {u, t};
-        }
-    }
-    return largest;
-}
-
 void WriteUncertainty(const TFit &fit, Extended lo, Extended hi, char separator, TOutBuffer &out) {
     const TFitUncertainty &u = fit.uncertainty;
     if (!u.available) {

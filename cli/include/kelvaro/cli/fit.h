@@ -133,6 +133,12 @@ TFit FitCurve(std::span<const TCalibrationPoint> points);
 // k. 0 when the fit has no uncertainty.
 Extended CurveUncertainty(const TFit &fit, Extended t);
 
+// The largest U of the fitted curve over [lo, hi] (°C), and where: the
+// largest of 1,001 samples, and between the samples the maximum next to
+// every sample at least as large as its neighbours (golden-section search
+// to the arithmetic's precision). {0, lo} when the fit has no uncertainty.
+std::pair<Extended, Extended> LargestUncertainty(const TFit &fit, Extended lo, Extended hi);
+
 // The lowest and the highest temperature of the points (at least one).
 std::pair<Extended, Extended> PointRange(std::span<const TCalibrationPoint> points);
 
