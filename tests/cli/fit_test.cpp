@@ -1110,6 +1110,71 @@ TEST(Uncertainty, WeightedFitCovarianceAndUAgreeWithAnIndependentComputation) {
     EXPECT_NE(result.out.find("k = 2.00"), std::string::npos);
 }
 
+TEST(Uncertainty, TheLargestUIsTheCurvesMaximumNotASamplesValue) {
+    // Sensors with points below and above 0 °C and stated uncertainties,
+    // whose U often peaks between the points: the largest U written is the
+    // maximum of the independent fit's U, found on a grid 10 times denser
+    // than the program's samples and refined by bisecting its slope, to
+    // the written 0.001 mK; and U where it is said to be is that maximum.
+    std::mt19937 random(1618);
+    const auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    };
+    int inside = 0;
+    for (int n = 0; n < 150; ++n) {
+        const double lo = uniform(-200, -20);
+        const double hi = uniform(50, 500);
+        const int count = 4 + n % 6;
+        std::string text;
+        std::vector<TWeightedPoint> points;
+        for (int i = 0; i < count; ++i) {
+            const std::string t = Fixed2(lo + (hi - lo) * (i + uniform(0, 0.8)) / (count - 0.2));
+            const std::string r = TExactCurve{}.Resistance(D(t)).Rounded(5);
+            char u[32];
+            std::snprintf(u, sizeof u, "%.4f %.5f", uniform(0.002, 0.02), uniform(1e-4, 1e-3));
+            text += t + " " + r + " " + u + "\n";
+            std::istringstream given(u);
+            TLong uT = 0;
+            TLong uR = 0;
+            given >> uT >> uR;
+            points.push_back({std::stold(t), std::stold(r), uT, uR});
+        }
+        SCOPED_TRACE(text);
+        const TResult result = Fit(text);
+        ASSERT_EQ(result.status, kExitOk) << result.err;
+        const TIndependentFit fit =
+            WeightedFit(points, result.out.find("C fixed") == std::string::npos);
+        const double first = static_cast<double>(points.front().t);
+        const double last = static_cast<double>(points.back().t);
+        const auto mK = [&](double t) {
+            return static_cast<double>(2 * fit.CurveU(t) / fit.Slope(t) * 1000);
+        };
+        const auto slope = [&](double t) { return mK(t + 1e-4) - mK(t - 1e-4); };
+        constexpr int kGrid = 10000;
+        double largest = std::max(mK(first), mK(last));
+        for (int i = 1; i < kGrid; ++i) {
+            double a = first + (last - first) * (i - 1) / kGrid;
+            double b = first + (last - first) * (i + 1) / kGrid;
+            if (slope(a) > 0 && slope(b) < 0) {
+                for (int k = 0; k < 60; ++k) {
+                    const double m = (a + b) / 2;
+                    (slope(m) > 0 ? a : b) = m;
+                }
+                largest = std::max(largest, mK((a + b) / 2));
+            }
+        }
+        const std::string said = "U at most ";
+        const std::size_t at = result.out.find(said);
+        ASSERT_NE(at, std::string::npos) << result.out;
+        const double written = std::stod(result.out.substr(at + said.size()));
+        const double where = std::stod(result.out.substr(result.out.find("(at ", at) + 4));
+        EXPECT_NEAR(written, largest, 0.0005 + 1e-9 * largest) << result.out;
+        EXPECT_NEAR(mK(where), largest, 1e-6 * largest) << result.out;
+        inside += where > first + 0.01 && where < last - 0.01 ? 1 : 0;
+    }
+    EXPECT_GE(inside, 30); // the peak lies between the ends in many
+}
+
 TEST(Uncertainty, SaysWhatTheScatterAndTheDegreesOfFreedomTell) {
     struct Row {
         const char *name;
