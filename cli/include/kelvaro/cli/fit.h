@@ -6,7 +6,10 @@
 // below 0 °C) is linear in R0, R0·A, R0·B and R0·C, so the fit is one
 // linear least-squares problem, solved by a column-pivoting Householder QR
 // decomposition in extended precision (never by the normal equations,
-// which square the problem's condition).
+// which square the problem's condition), then refined with residuals in
+// double-extended arithmetic, so that the 15 digits written of A, B and C
+// are those of the exact solution of the points as written, not of the
+// QR's, whose last 2 or 3 digits the problem's condition spoils.
 //
 // C is fitted only where the points below 0 °C determine it: where its
 // standard uncertainty from the points is at most half the size of IEC
