@@ -355,7 +355,10 @@ TStatedSolution SolveStated(std::span<const TCalibrationPoint> points, bool with
             break;
         }
         Refine(points, withC, weights, s);
-        bool steady = s.refined;
+        if (!s.refined) {
+            break; // the arithmetic cannot give this round's solution
+        }
+        bool steady = true;
         for (Eigen::Index j = 0; j < s.unknowns && steady; ++j) {
             const Extended typical = Abs(s.x(0) * kIecCoefficients[static_cast<std::size_t>(j)] *
                                          kTermScale[static_cast<std::size_t>(j)]);
@@ -521,7 +524,7 @@ TFit FitCurve(std::span<const TCalibrationPoint> points) {
     std::vector<Extended> weights = Ones(points.size());
     if (stated) {
         const TStatedSolution weighted = SolveStated(points, withC);
-        if (weighted.s.fullRank && !weighted.converged) {
+        if (weighted.s.fullRank && weighted.s.refined && !weighted.converged) {
             throw NoFit("the weighted fit does not converge: the points lie too far from any "
                         "curve of " +
                         std::string(names) +
