@@ -23,6 +23,7 @@ inline SoftExtended sqrt(SoftExtended x) noexcept {
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <set>
 
 namespace kelvaro::cli {

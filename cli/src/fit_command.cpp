@@ -124,9 +124,18 @@ bool ReadPoints(TLineReader &lines, const TSettings &settings, Extended uTempera
                     const TDoubleExtended rBelow =
                         Difference(Difference(*rWritten, TDoubleExtended{settings.lead, 0.0_x}),
                                    TDoubleExtended{ohms, 0.0_x});
-                    point.tBelow = tBelow.hi + tBelow.lo;
-                    point.rBelow = rBelow.hi + rBelow.lo;
-                    point.exact = settings.lead == 0.0_x;
+                    // Only a rounding's size (of the reading, the
+                    // conversion's offset and the lead): a text the reader
+                    // takes otherwise keeps its value as read.
+                    const auto rounding = [](TDoubleExtended below, Extended size) {
+                        return Abs(below.hi) <= 0x1p-60_x * size;
+                    };
+                    if (rounding(tBelow, Abs(celsius) + 460.0_x) &&
+                        rounding(rBelow, Abs(ohms) + Abs(settings.lead))) {
+                        point.tBelow = tBelow.hi + tBelow.lo;
+                        point.rBelow = rBelow.hi + rBelow.lo;
+                        point.exact = settings.lead == 0.0_x;
+                    }
                 }
                 points.push_back(point);
                 texts.push_back({std::string(given->temperature), std::string(given->resistance)});

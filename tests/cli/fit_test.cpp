@@ -414,6 +414,24 @@ TEST(Fit, WritesTheDigitsOfTheExactLeastSquaresSolution) {
         for (std::size_t i = 0; i < exact.coefficients.size(); ++i) {
             EXPECT_EQ(Value(result.out, names[i]), Scientific15(exact.coefficients[i])) << names[i];
         }
+        // The same points written in K and in °F (exactly) are the same
+        // points: the same digits.
+        for (const char *unit : {"K", "F"}) {
+            std::istringstream lines(points);
+            std::string converted;
+            std::string t;
+            std::string r;
+            while (lines >> t >> r) {
+                converted += (unit == std::string("K") ? (D(t) + D("273.15")).Rounded(2)
+                                                       : (D(t) * D("1.8") + D("32")).Rounded(3)) +
+                             " " + r + "\n";
+            }
+            const TResult other = Fit(converted, {"--unit", unit});
+            ASSERT_EQ(other.status, kExitOk) << other.err;
+            for (const char *name : {"R0", "A", "B", "C"}) {
+                EXPECT_EQ(Value(other.out, name), Value(result.out, name)) << unit << ' ' << name;
+            }
+        }
     }
 }
 
