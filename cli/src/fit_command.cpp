@@ -175,14 +175,22 @@ TRational ExactValue(Extended value) {
 // digits, the exact extended value rounded (not the double nearest it,
 // whose own rounding would move the last digit): "3.90830000000000e-03".
 std::string Exponent(Extended value, char separator) {
+    if (!IsFinite(value)) {
+        char text[kMaxNumberText];
+        const auto result = FloatToChars(text, text + sizeof text, static_cast<double>(value),
+                                         std::chars_format::scientific, kCoefficientDigits - 1);
+        return {text, result.ptr};
+    }
     const int kept = kCoefficientDigits;
     std::string mantissa(static_cast<std::size_t>(kept), '0');
     int exponent = 0;
     if (value != 0.0_x) {
         const TRational exact = ExactValue(value);
-        // The decimal exponent from the double nearest, corrected where the
-        // rounded digits say it was one off.
-        exponent = static_cast<int>(std::floor(std::log10(std::fabs(static_cast<double>(value)))));
+        // The decimal exponent from the binary one (at most one too
+        // small), corrected where the rounded digits say it is off.
+        constexpr double kLog10Of2 = 0.30102999566398120;
+        const int binary = (SignAndExponentOf(value) & 0x7FFF) - 16383;
+        exponent = static_cast<int>(std::floor(binary * kLog10Of2));
         for (int attempt = 0; attempt < 4; ++attempt) {
             const int shift = kept - 1 - exponent;
             const TRational scaled =
