@@ -8,9 +8,12 @@
 #include "kelvaro/cli/fit.h"
 #include "kelvaro/cli/lines.h"
 #include "kelvaro/cli/runs.h"
+#include "kelvaro/exact.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -108,8 +111,33 @@ bool ReadPoints(TLineReader &lines, const TSettings &settings, Extended uTempera
                           : std::string_view();
             if (problem.empty()) {
                 const Extended ohms = r.value - settings.lead;
-                points.push_back({celsius, ohms, ut.value, ur.value,
-                                  RoundingUncertainty(LastPlace(given->resistance, separator))});
+                TCalibrationPoint point{
+                    celsius, ohms, ut.value, ur.value,
+                    RoundingUncertainty(LastPlace(given->resistance, separator))};
+                // The written values beyond the extended ones, where the
+                // texts are short decimals; the lead is taken as held.
+                const auto tWritten = ReadDoubleExtended(given->temperature, separator);
+                const auto rWritten = ReadDoubleExtended(given->resistance, separator);
+                if (tWritten && rWritten) {
+                    const TDoubleExtended tBelow = Difference(ToCelsius(settings.unit, *tWritten),
+                                                              TDoubleExtended{celsius, 0.0_x});
+                    const TDoubleExtended rBelow =
+                        Difference(Difference(*rWritten, TDoubleExtended{settings.lead, 0.0_x}),
+                                   TDoubleExtended{ohms, 0.0_x});
+                    // Only a rounding's size (of the reading, the
+                    // conversion's offset and the lead): a text the reader
+                    // takes otherwise keeps its value as read.
+                    const auto rounding = [](TDoubleExtended below, Extended size) {
+                        return Abs(below.hi) <= 0x1p-60_x * size;
+                    };
+                    if (rounding(tBelow, Abs(celsius) + 460.0_x) &&
+                        rounding(rBelow, Abs(ohms) + Abs(settings.lead))) {
+                        point.tBelow = tBelow.hi + tBelow.lo;
+                        point.rBelow = rBelow.hi + rBelow.lo;
+                        point.exact = settings.lead == 0.0_x;
+                    }
+                }
+                points.push_back(point);
                 texts.push_back({std::string(given->temperature), std::string(given->resistance)});
                 continue;
             }
@@ -120,15 +148,69 @@ bool ReadPoints(TLineReader &lines, const TSettings &settings, Extended uTempera
     return good;
 }
 
-std::string Exponent(Extended value, char separator) {
-    char text[kMaxNumberText];
-    const auto result = FloatToChars(text, text + sizeof text, static_cast<double>(value),
-                                     std::chars_format::scientific, kCoefficientDigits - 1);
-    std::string shown(text, result.ptr);
-    for (char &c : shown) {
-        c = c == '.' ? separator : c;
+// The exact value of an extended number: its significand times a power of
+// two.
+TRational ExactValue(Extended value) {
+    const std::uint16_t signAndExponent = SignAndExponentOf(value);
+    const int biased = signAndExponent & 0x7FFF;
+    // A subnormal's exponent is that of the smallest normal number.
+    int exponent = std::max(biased, 1) - 16383 - 63;
+    const std::uint64_t significand = SignificandOf(value);
+    TBigInt num = TBigInt(static_cast<std::int64_t>(significand >> 1)) * TBigInt(2) +
+                  TBigInt(static_cast<std::int64_t>(significand & 1));
+    TBigInt den(1);
+    for (; exponent > 0; exponent -= 30) {
+        num = num * TBigInt(std::int64_t{1} << std::min(exponent, 30));
     }
-    return shown;
+    for (; exponent < 0; exponent += 30) {
+        den = den * TBigInt(std::int64_t{1} << std::min(-exponent, 30));
+    }
+    if ((signAndExponent & 0x8000) != 0) {
+        num = TBigInt(0) - num;
+    }
+    return {num, den};
+}
+
+// A coefficient in scientific form with kCoefficientDigits significant
+// digits, the exact extended value rounded (not the double nearest it,
+// whose own rounding would move the last digit): "3.90830000000000e-03".
+std::string Exponent(Extended value, char separator) {
+    if (!IsFinite(value)) {
+        char text[kMaxNumberText];
+        const auto result = FloatToChars(text, text + sizeof text, static_cast<double>(value),
+                                         std::chars_format::scientific, kCoefficientDigits - 1);
+        return {text, result.ptr};
+    }
+    const int kept = kCoefficientDigits;
+    std::string mantissa(static_cast<std::size_t>(kept), '0');
+    int exponent = 0;
+    if (value != 0.0_x) {
+        const TRational exact = ExactValue(value);
+        // The decimal exponent from the binary one (at most one too
+        // small), corrected where the rounded digits say it is off.
+        constexpr double kLog10Of2 = 0.30102999566398120;
+        const int binary = (SignAndExponentOf(value) & 0x7FFF) - 16383;
+        exponent = static_cast<int>(std::floor(binary * kLog10Of2));
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const int shift = kept - 1 - exponent;
+            const TRational scaled =
+                shift >= 0 ? exact * TRational(TBigInt::PowerOfTen(shift))
+                           : exact * TRational(TBigInt(1), TBigInt::PowerOfTen(-shift));
+            const std::string digits = RoundedScaled(scaled, 0).MagnitudeDigits();
+            if (static_cast<int>(digits.size()) > kept) {
+                ++exponent;
+            } else if (static_cast<int>(digits.size()) < kept) {
+                --exponent;
+            } else {
+                mantissa = digits;
+                break;
+            }
+        }
+    }
+    const bool negative = (SignAndExponentOf(value) & 0x8000) != 0;
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    return std::string(negative ? "-" : "") + mantissa[0] + separator + mantissa.substr(1) + 'e' +
+           (exponent < 0 ? '-' : '+') + (magnitude < 10 ? "0" : "") + std::to_string(magnitude);
 }
 
 std::string Fixed(Extended value, int decimals, char separator) {
@@ -288,20 +370,6 @@ struct TFitOptions {
     std::string uTemperatureText;
     std::string uOhmsText;
 };
-
-// The largest U of the fitted curve over [lo, hi], and where.
-std::pair<Extended, Extended> LargestUncertainty(const TFit &fit, Extended lo, Extended hi) {
-    constexpr int kSamples = 1000;
-    std::pair<Extended, Extended> largest{0.0_x, lo};
-    for (int i = 0; i <= kSamples; ++i) {
-        const Extended t = i == kSamples ? hi : lo + (hi - lo) * i / kSamples;
-        const Extended u = CurveUncertainty(fit, t);
-        if (u > largest.first) {
-            largest = {u, t};
-        }
-    }
-    return largest;
-}
 
 void WriteUncertainty(const TFit &fit, Extended lo, Extended hi, char separator, TOutBuffer &out) {
     const TFitUncertainty &u = fit.uncertainty;

@@ -4,6 +4,7 @@
 // determine the curve are refused.
 #include "exact_decimal.h"
 #include "kelvaro/cli/commands.h"
+#include "kelvaro/exact.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +231,9 @@ TEST(Fit, RefusesPointsThatCannotDetermineTheCurve) {
          "point 2 has no uncertainty"},
         {"temperatures 1e-5 apart", "0 100\n1e-5 100.000039083\n2e-5 100.000078166\n",
          "too close together"},
+        {"temperatures 1e-5 apart with uncertainties",
+         "0 100 0.01\n0.00001 100.000039083 0.01\n0.00002 100.000078166 0.01\n",
+         "too close together"},
         {"outside the range", "0 100\n900 400\n200 175.856\n", "outside"},
         {"no platinum sensor", "0 -1\n100 -2\n200 -3\n", "R0 is not above 0"},
         {"a falling curve", "0 100\n100 90\n200 80\n", "does not rise"},
@@ -237,6 +241,12 @@ TEST(Fit, RefusesPointsThatCannotDetermineTheCurve) {
          "too close together"},
         {"an R0 far below a sensor's", "0 1e-300\n100 1.385e-300\n200 1.75856e-300\n",
          "R0 lies outside 1e-6"},
+        // Uncertainties of 8 to 39 K on points that lie far from any curve:
+        // the weights swing from round to round.
+        {"a weighted iteration that does not settle",
+         "4.62 101.3696 8.299 0.03059\n454.77 272.0410 22.48 0.002124\n"
+         "497.27 268.5114 0.05603 0.0001087\n548.25 288.2482 39.41 0\n",
+         "the weighted fit does not converge"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -244,6 +254,184 @@ TEST(Fit, RefusesPointsThatCannotDetermineTheCurve) {
         EXPECT_EQ(result.status, kExitBadInput);
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
+    }
+}
+
+// The least-squares coefficients of "T R" points (°C, Ω) solved exactly:
+// the normal equations of the decimal values as fractions, by Cramer's
+// rule; C fixed at IEC 60751's -4.183e-12 unless withC.
+struct TExactFit {
+    kelvaro::TRational r0;
+    std::vector<kelvaro::TRational> coefficients; // A, B and, with C, C
+};
+
+kelvaro::TRational Determinant(const std::vector<std::vector<kelvaro::TRational>> &m) {
+    using kelvaro::TRational;
+    if (m.size() == 1) {
+        return m[0][0];
+    }
+    TRational sum(0);
+    for (std::size_t column = 0; column < m.size(); ++column) {
+        std::vector<std::vector<TRational>> minor;
+        for (std::size_t i = 1; i < m.size(); ++i) {
+            minor.emplace_back();
+            for (std::size_t j = 0; j < m.size(); ++j) {
+                if (j != column) {
+                    minor.back().push_back(m[i][j]);
+                }
+            }
+        }
+        const TRational term = m[0][column] * Determinant(minor);
+        sum = column % 2 == 0 ? sum + term : sum - term;
+    }
+    return sum;
+}
+
+TExactFit ExactFit(const std::string &points, bool withC) {
+    using kelvaro::TRational;
+    const std::size_t n = withC ? 4 : 3;
+    const TRational c = TRational::FromText("-4.183e-12", '.');
+    std::vector<std::vector<TRational>> normal(n, std::vector<TRational>(n, TRational(0)));
+    std::vector<TRational> right(n, TRational(0));
+    std::istringstream lines(points);
+    std::string t;
+    std::string r;
+    while (lines >> t >> r) {
+        const TRational x = TRational::FromText(t, '.');
+        const TRational y = TRational::FromText(r, '.');
+        const TRational cTerm = x.Sign() < 0 ? (x - TRational(100)) * x * x * x : TRational(0);
+        std::vector<TRational> row = {withC ? TRational(1) : TRational(1) + c * cTerm, x, x * x};
+        if (withC) {
+            row.push_back(cTerm);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t j = 0; j < n; ++j) {
+                normal[i][j] = normal[i][j] + row[i] * row[j];
+            }
+            right[i] = right[i] + row[i] * y;
+        }
+    }
+    const TRational determinant = Determinant(normal);
+    std::vector<TRational> unknowns;
+    for (std::size_t k = 0; k < n; ++k) {
+        auto replaced = normal;
+        for (std::size_t i = 0; i < n; ++i) {
+            replaced[i][k] = right[i];
+        }
+        unknowns.push_back(Determinant(replaced));
+    }
+    // Each unknown is its determinant over the normal matrix's; A, B and C
+    // are the ratios of the others to R0's.
+    TExactFit fit{{unknowns[0].num * determinant.den, unknowns[0].den * determinant.num}, {}};
+    for (std::size_t k = 1; k < n; ++k) {
+        fit.coefficients.push_back(
+            {unknowns[k].num * unknowns[0].den, unknowns[k].den * unknowns[0].num});
+    }
+    return fit;
+}
+
+// x rounded half away from zero to 15 significant digits, written as the
+// fit writes a coefficient: "3.90830000000000e-03".
+std::string Scientific15(kelvaro::TRational x) {
+    using kelvaro::TBigInt;
+    using kelvaro::TRational;
+    if (x.den.Sign() < 0) {
+        x = {TBigInt(0) - x.num, TBigInt(0) - x.den};
+    }
+    if (x.Sign() == 0) {
+        return "0.00000000000000e+00";
+    }
+    // The exponent from the digit counts, then corrected.
+    int exponent = static_cast<int>(x.num.MagnitudeDigits().size()) -
+                   static_cast<int>(x.den.MagnitudeDigits().size());
+    for (;;) {
+        const int shift = 14 - exponent;
+        const TRational scaled = shift >= 0 ? x * TRational(TBigInt::PowerOfTen(shift))
+                                            : x * TRational(1, TBigInt::PowerOfTen(-shift));
+        const std::string digits = kelvaro::RoundedScaled(scaled, 0).MagnitudeDigits();
+        if (digits.size() > 15) {
+            ++exponent;
+        } else if (digits.size() < 15) {
+            --exponent;
+        } else {
+            char tail[16];
+            std::snprintf(tail, sizeof tail, "e%c%02d", exponent < 0 ? '-' : '+',
+                          exponent < 0 ? -exponent : exponent);
+            return (x.Sign() < 0 ? "-" : "") + digits.substr(0, 1) + "." + digits.substr(1) + tail;
+        }
+    }
+}
+
+TEST(Fit, WritesTheDigitsOfTheExactLeastSquaresSolution) {
+    // Every digit written is that of the exact solution of the points as
+    // written. The sets: the two that an extended solve could not give to
+    // 10 digits (one point below 0 °C and C from it), sensors with noise on
+    // 4 to 8 points, and 3 exact points ever closer together (their
+    // condition growing as the square of 100 °C over the spacing).
+    std::vector<std::string> sets = {
+        "-13.20 474.24870\n136.95 762.17025\n456.12 1331.03450\n152.20 790.68618\n",
+        "50.00 1194.7040\n44.24 1172.4928\n14.69 1057.9493\n-10.00 961.4801\n40.62 "
+        "1158.5143\n",
+    };
+    std::mt19937 random(2718);
+    const auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    };
+    for (int n = 0; n < 24; ++n) {
+        const double r0 = 100 * (n % 3 == 0 ? 1 : n % 3 == 1 ? 5 : 10) * (1 + uniform(-1e-3, 1e-3));
+        const double lo = uniform(-200, 50);
+        const double hi = uniform(lo + 30, 660);
+        const int count = 4 + n % 5;
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            const double t = lo + (hi - lo) * (i + uniform(0, 0.9)) / count;
+            const double r = r0 * (1 + 3.9083e-3 * t - 5.775e-7 * t * t +
+                                   (t < 0 ? -4.183e-12 * (t - 100) * t * t * t : 0)) +
+                             uniform(-2e-3, 2e-3);
+            char line[64];
+            std::snprintf(line, sizeof line, "%.2f %.5f\n", t, r);
+            text += line;
+        }
+        sets.push_back(text);
+    }
+    for (const char *spacing : {"50", "5", "0.5", "0.05", "0.01"}) {
+        const TDecimal d = D(spacing);
+        std::string text;
+        for (const TDecimal &t : {D("20"), D("20") + d, D("20") + d + d}) {
+            text += t.Rounded(2) + " " + TExactCurve{}.Resistance(t).Rounded(15) + "\n";
+        }
+        sets.push_back(text);
+    }
+    for (const std::string &points : sets) {
+        SCOPED_TRACE(points);
+        const TResult result = Fit(points);
+        ASSERT_EQ(result.status, kExitOk) << result.err;
+        const bool withC = result.out.find("C fixed") == std::string::npos;
+        const TExactFit exact = ExactFit(points, withC);
+        EXPECT_EQ(Value(result.out, "R0"),
+                  kelvaro::ScaledText(kelvaro::RoundedScaled(exact.r0, 7), 7, '.'));
+        const char *names[] = {"A", "B", "C"};
+        for (std::size_t i = 0; i < exact.coefficients.size(); ++i) {
+            EXPECT_EQ(Value(result.out, names[i]), Scientific15(exact.coefficients[i])) << names[i];
+        }
+        // The same points written in K and in °F (exactly) are the same
+        // points: the same digits.
+        for (const char *unit : {"K", "F"}) {
+            std::istringstream lines(points);
+            std::string converted;
+            std::string t;
+            std::string r;
+            while (lines >> t >> r) {
+                converted += (unit == std::string("K") ? (D(t) + D("273.15")).Rounded(2)
+                                                       : (D(t) * D("1.8") + D("32")).Rounded(3)) +
+                             " " + r + "\n";
+            }
+            const TResult other = Fit(converted, {"--unit", unit});
+            ASSERT_EQ(other.status, kExitOk) << other.err;
+            for (const char *name : {"R0", "A", "B", "C"}) {
+                EXPECT_EQ(Value(other.out, name), Value(result.out, name)) << unit << ' ' << name;
+            }
+        }
     }
 }
 
@@ -941,6 +1129,71 @@ TEST(Uncertainty, WeightedFitCovarianceAndUAgreeWithAnIndependentComputation) {
         EXPECT_NEAR(shown, expected, 0.00051 + expected * digits) << line;
     }
     EXPECT_NE(result.out.find("k = 2.00"), std::string::npos);
+}
+
+TEST(Uncertainty, TheLargestUIsTheCurvesMaximumNotASamplesValue) {
+    // Sensors with points below and above 0 °C and stated uncertainties,
+    // whose U often peaks between the points: the largest U written is the
+    // maximum of the independent fit's U, found on a grid 10 times denser
+    // than the program's samples and refined by bisecting its slope, to
+    // the written 0.001 mK; and U where it is said to be is that maximum.
+    std::mt19937 random(1618);
+    const auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    };
+    int inside = 0;
+    for (int n = 0; n < 150; ++n) {
+        const double lo = uniform(-200, -20);
+        const double hi = uniform(50, 500);
+        const int count = 4 + n % 6;
+        std::string text;
+        std::vector<TWeightedPoint> points;
+        for (int i = 0; i < count; ++i) {
+            const std::string t = Fixed2(lo + (hi - lo) * (i + uniform(0, 0.8)) / (count - 0.2));
+            const std::string r = TExactCurve{}.Resistance(D(t)).Rounded(5);
+            char u[32];
+            std::snprintf(u, sizeof u, "%.4f %.5f", uniform(0.002, 0.02), uniform(1e-4, 1e-3));
+            text += t + " " + r + " " + u + "\n";
+            std::istringstream given(u);
+            TLong uT = 0;
+            TLong uR = 0;
+            given >> uT >> uR;
+            points.push_back({std::stold(t), std::stold(r), uT, uR});
+        }
+        SCOPED_TRACE(text);
+        const TResult result = Fit(text);
+        ASSERT_EQ(result.status, kExitOk) << result.err;
+        const TIndependentFit fit =
+            WeightedFit(points, result.out.find("C fixed") == std::string::npos);
+        const double first = static_cast<double>(points.front().t);
+        const double last = static_cast<double>(points.back().t);
+        const auto mK = [&](double t) {
+            return static_cast<double>(2 * fit.CurveU(t) / fit.Slope(t) * 1000);
+        };
+        const auto slope = [&](double t) { return mK(t + 1e-4) - mK(t - 1e-4); };
+        constexpr int kGrid = 10000;
+        double largest = std::max(mK(first), mK(last));
+        for (int i = 1; i < kGrid; ++i) {
+            double a = first + (last - first) * (i - 1) / kGrid;
+            double b = first + (last - first) * (i + 1) / kGrid;
+            if (slope(a) > 0 && slope(b) < 0) {
+                for (int k = 0; k < 60; ++k) {
+                    const double m = (a + b) / 2;
+                    (slope(m) > 0 ? a : b) = m;
+                }
+                largest = std::max(largest, mK((a + b) / 2));
+            }
+        }
+        const std::string said = "U at most ";
+        const std::size_t at = result.out.find(said);
+        ASSERT_NE(at, std::string::npos) << result.out;
+        const double written = std::stod(result.out.substr(at + said.size()));
+        const double where = std::stod(result.out.substr(result.out.find("(at ", at) + 4));
+        EXPECT_NEAR(written, largest, 0.0005 + 1e-9 * largest) << result.out;
+        EXPECT_NEAR(mK(where), largest, 1e-6 * largest) << result.out;
+        inside += where > first + 0.01 && where < last - 0.01 ? 1 : 0;
+    }
+    EXPECT_GE(inside, 30); // the peak lies between the ends in many
 }
 
 TEST(Uncertainty, SaysWhatTheScatterAndTheDegreesOfFreedomTell) {

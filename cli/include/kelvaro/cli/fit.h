@@ -6,7 +6,10 @@
 // below 0 °C) is linear in R0, R0·A, R0·B and R0·C, so the fit is one
 // linear least-squares problem, solved by a column-pivoting Householder QR
 // decomposition in extended precision (never by the normal equations,
-// which square the problem's condition).
+// which square the problem's condition), then refined with residuals in
+// double-extended arithmetic, so that the 15 digits written of A, B and C
+// are those of the exact solution of the points as written, not of the
+// QR's, whose last 2 or 3 digits the problem's condition spoils.
 //
 // C is fitted only where the points below 0 °C determine it: where its
 // standard uncertainty from the points is at most half the size of IEC
@@ -34,14 +37,41 @@ namespace kelvaro::cli {
 // A calibration point: temperature in °C, resistance in ohms, and their
 // standard uncertainties (k = 1; 0 when not given) in K and ohms.
 // rounding is the standard uncertainty in ohms that the resistance's last
-// written digit alone gives (0 when unknown).
+// written digit alone gives (0 when unknown). tBelow and rBelow are what
+// the temperature's and the resistance's written values exceed t and r by,
+// to the extended precision (0 when unknown): the fit solves for the
+// written values, not for their extended roundings. exact says that t +
+// tBelow and r + rBelow are the written values to double-extended
+// precision (about 38 digits).
 struct TCalibrationPoint {
     Extended t;
     Extended r;
     Extended uT = 0.0_x;
     Extended uR = 0.0_x;
     Extended rounding = 0.0_x;
+    Extended tBelow = 0.0_x;
+    Extended rBelow = 0.0_x;
+    bool exact = false;
 };
+
+// A value to about twice the extended precision, the unevaluated sum hi +
+// lo with |lo| at most half a unit of hi's last place.
+struct TDoubleExtended {
+    Extended hi = 0.0_x;
+    Extended lo = 0.0_x;
+};
+
+// The value of a short decimal text (a sign, at most 19 digits with at most
+// 18 after the separator, as ReadShortDecimal takes) to double-extended
+// precision; nullopt for any other text.
+//   ReadDoubleExtended("0.1", '.') -> {0.1 rounded, 0.1 less that}
+std::optional<TDoubleExtended> ReadDoubleExtended(std::string_view text, char separator);
+
+// ToCelsius to double-extended precision.
+TDoubleExtended ToCelsius(TUnit unit, TDoubleExtended value);
+
+// a − b, to double-extended precision.
+TDoubleExtended Difference(TDoubleExtended a, TDoubleExtended b);
 
 // True when some point states an uncertainty.
 bool UncertaintiesStated(std::span<const TCalibrationPoint> points) noexcept;
@@ -83,14 +113,21 @@ inline constexpr double kLowestFittedR0 = 1e-6;
 
 // The least-squares curve through the points, weighted by the points'
 // stated uncertainties where any are given (then every point needs one
-// above 0). Throws TCommandError (kExitBadInput, "no fit: " and the reason)
-// where the points do not determine it: fewer points than unknowns, or
-// fewer different temperatures than unknowns (all points at one
-// temperature), temperatures too close together to tell the unknowns
-// apart in the arithmetic's precision, a fitted R0 outside kLowestFittedR0
-// … kHighestR0, or a fitted curve that does not rise over the points'
-// temperatures. A coefficient that is 0 within the arithmetic's error (the
-// C of exact points of a curve without C) is 0.
+// above 0; the weights are those at the slope of the curve they give).
+// R0, A, B and C are the least-squares solution of the written values
+// (t + tBelow, r + rBelow) to about 10^-24 of themselves: the QR solution
+// refined with residuals in double-extended arithmetic until the
+// corrections no longer shrink. Throws TCommandError (kExitBadInput, "no
+// fit: " and the reason) where the points do not determine it: fewer
+// points than unknowns, or fewer different temperatures than unknowns
+// (all points at one temperature); temperatures too close together to
+// tell the unknowns apart in the arithmetic's precision (the refinement
+// does not converge, or the points' rounding to the precision they are
+// held in, bounded, could move A, B or C by more than 10^-10 of itself);
+// a weighted iteration whose rounds do not settle; a fitted R0 outside
+// kLowestFittedR0 … kHighestR0, or a fitted curve that does not rise over
+// the points' temperatures. A coefficient within that bound of 0 (the C
+// of exact points of a curve without C) is 0.
 //   FitCurve({{0, 100}, {100, 138.5055}, {200, 175.856}}) -> R0 100, A 3.9083e-3, B -5.775e-7
 TFit FitCurve(std::span<const TCalibrationPoint> points);
 
@@ -98,6 +135,12 @@ TFit FitCurve(std::span<const TCalibrationPoint> points);
 // the standard uncertainty of its resistance there, over its slope, times
 // k. 0 when the fit has no uncertainty.
 Extended CurveUncertainty(const TFit &fit, Extended t);
+
+// The largest U of the fitted curve over [lo, hi] (°C), and where: the
+// largest of 1,001 samples, and between the samples the maximum next to
+// every sample at least as large as its neighbours (golden-section search
+// to the arithmetic's precision). {0, lo} when the fit has no uncertainty.
+std::pair<Extended, Extended> LargestUncertainty(const TFit &fit, Extended lo, Extended hi);
 
 // The lowest and the highest temperature of the points (at least one).
 std::pair<Extended, Extended> PointRange(std::span<const TCalibrationPoint> points);
