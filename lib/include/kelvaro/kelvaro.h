@@ -30,11 +30,13 @@
  *
  * Every function that can fail returns a kelvaro_status and, where the
  * caller passes a kelvaro_message (which may be NULL), the reason for the
- * refusal: kelvaro-cli's, with each parameter named as it is named here. No function throws, aborts
- * or prints; none keeps state between calls, so any number of threads may call at once, and may
- * share a sensor or a fit (they are not changed after they are made). The floating-point state a
- * call needs (rounding to nearest, every exception masked, no flush of subnormals to zero, and the
- * x87's 64-bit precision) is set for the call where the caller's differs, and the caller's state
+ * refusal: kelvaro-cli's, with each parameter named as it is named here.
+ * No function throws, aborts or prints; none keeps state between calls, so
+ * any number of threads may call at once, and may share a sensor or a fit
+ * (they are not changed after they are made). The floating-point state a
+ * call needs (rounding to nearest, every exception masked, no flush of
+ * subnormals to zero, and the x87's 64-bit precision) is set for the call
+ * where the caller's differs, and the caller's state
  * given back as it was, its exception flags included: a caller that
  * traps invalid operations (feenableexcept) gets no trap from a NaN it
  * passes.
