@@ -29,9 +29,6 @@ constexpr std::size_t kMostWorkers = 2;
 // became the default.
 constexpr int kExactDecimals = 6;
 
-// t2e without --digits: microvolts, as the standard's tables.
-constexpr int kEmfDigits = 3;
-
 // Platinum sensors' t2r and r2t, thermocouples' t2e and e2t.
 enum class TDirection { TempToOhm, OhmToTemp, TempToEmf, EmfToTemp };
 
@@ -457,31 +454,10 @@ std::size_t ColumnOf(const std::string &text) {
 // --tc and --cj checked, and the digits of t2e without --digits: 3, the
 // microvolts of the standard's tables.
 void SettleThermocouple(TDirection direction, const TConvertOptions &options, TSettings &settings) {
-    settings.thermocouple = TcTypeNamed(options.thermocouple);
-    if (!settings.thermocouple) {
-        throw TUsageError{"--tc: \"" + ShownText(options.thermocouple) +
-                          "\": give the thermocouple's type, B, E, J, K, N, R, S or T"};
-    }
+    SettleThermocouple(options.thermocouple, options.junction, settings);
     if (direction == TDirection::TempToEmf && !settings.digitsGiven) {
         settings.digits = kEmfDigits;
     }
-    if (options.junction.empty()) {
-        return;
-    }
-    const TcRange range = TcRangeOf(*settings.thermocouple);
-    const Extended junction =
-        ToCelsius(settings.unit, OptionNumber("--cj", options.junction, settings.format));
-    if (!(junction >= range.lowest && junction <= range.highest)) {
-        const char separator = settings.format.decimalSeparator;
-        throw TUsageError{"--cj: \"" + ShownText(options.junction) + "\": give the junction's " +
-                          "temperature in type " + TcLetter(*settings.thermocouple) + "'s range, " +
-                          ReportText(FromCelsius(settings.unit, range.lowest), separator) + " to " +
-                          ReportText(FromCelsius(settings.unit, range.highest), separator) + " " +
-                          std::string(UnitSymbol(settings.unit))};
-    }
-    settings.junction = junction;
-    settings.exactJunction =
-        ToCelsius(settings.unit, ExactOption("--cj", options.junction, settings.format));
 }
 
 int RunConvert(TDirection direction, TConvertOptions options, const TIo &io) {

@@ -255,4 +255,29 @@ TResultText ResultText(const TSettings &settings) {
     return TResultText(settings.digits, settings.format);
 }
 
+void SettleThermocouple(const std::string &type, const std::string &junction, TSettings &settings) {
+    settings.thermocouple = TcTypeNamed(type);
+    if (!settings.thermocouple) {
+        throw TUsageError{"--tc: \"" + ShownText(type) +
+                          "\": give the thermocouple's type, B, E, J, K, N, R, S or T"};
+    }
+    if (junction.empty()) {
+        return;
+    }
+    const TcRange range = TcRangeOf(*settings.thermocouple);
+    const Extended celsius =
+        ToCelsius(settings.unit, OptionNumber("--cj", junction, settings.format));
+    if (!(celsius >= range.lowest && celsius <= range.highest)) {
+        const char separator = settings.format.decimalSeparator;
+        throw TUsageError{"--cj: \"" + ShownText(junction) + "\": give the junction's " +
+                          "temperature in type " + TcLetter(*settings.thermocouple) + "'s range, " +
+                          ReportText(FromCelsius(settings.unit, range.lowest), separator) + " to " +
+                          ReportText(FromCelsius(settings.unit, range.highest), separator) + " " +
+                          std::string(UnitSymbol(settings.unit))};
+    }
+    settings.junction = celsius;
+    settings.exactJunction =
+        ToCelsius(settings.unit, ExactOption("--cj", junction, settings.format));
+}
+
 } // namespace kelvaro::cli

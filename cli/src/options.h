@@ -80,6 +80,15 @@ struct TSettings {
 // Throws TUsageError for an option out of range, naming it.
 TSettings Settle(const TOptions &options, TSeparators system);
 
+// t2e without --digits, and a table of temperatures with --tc: microvolts,
+// as the standard's tables.
+inline constexpr int kEmfDigits = 3;
+
+// --tc and --cj as given, checked into the settings: the type, and the
+// reference junction's temperature in the settings' unit, in the type's
+// range. Throws TUsageError.
+void SettleThermocouple(const std::string &type, const std::string &junction, TSettings &settings);
+
 // Throws TUsageError when the curve of --coef or --cvd does not rise over
 // [lo, hi] (°C), or falls to 0 ohms or below there.
 void RequireRising(const TSettings &settings, Extended lo, Extended hi);

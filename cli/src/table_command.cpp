@@ -1,10 +1,12 @@
 // table: one row per temperature of a range (or per resistance, --ohms),
 // with the resistance (or temperature) there and, optionally, the
-// tolerance of an IEC 60751 class.
+// tolerance of an IEC 60751 class; with --tc the same for a thermocouple's
+// emf (rows of emf with --emf) and the classes of IEC 60584-1.
 #include "options.h"
 #include "report_request.h"
 #include "subcommands.h"
 #include "temperature_root.h"
+#include "thermocouple_exact.h"
 
 #include "kelvaro/cli/lines.h"
 
@@ -110,6 +112,9 @@ struct TTableOptions {
     std::string stepText;
     std::string className;
     bool ohms = false;
+    std::string thermocouple; // --tc
+    std::string junction;     // --cj
+    bool emf = false;
     TReportOptions plot;
 };
 
@@ -133,6 +138,7 @@ std::string_view ValidityText(TValidity validity) {
 struct TTableRequest {
     TSettings settings;
     bool ohms = false;
+    bool emf = false; // rows of a thermocouple's emf
     int decimals = 0;
     std::int64_t first = 0;
     std::int64_t last = 0;
@@ -140,10 +146,99 @@ struct TTableRequest {
     std::int64_t direction = 1;
     std::int64_t rowCount = 1;
     std::optional<TToleranceClass> cls;
+    std::optional<TcToleranceClass> tcClass;
 
-    TUnit GridUnit() const noexcept { return ohms ? TUnit::Celsius : settings.unit; }
+    TUnit GridUnit() const noexcept { return ohms || emf ? TUnit::Celsius : settings.unit; }
     TGrid Grid() const noexcept { return TGrid(GridUnit(), decimals); }
 };
+
+// Where type B's function rises: from its least value near 21 °C on.
+constexpr Extended kTypeBRisingFrom{22};
+
+// --tc checked with the options that go with it: a platinum sensor's are
+// refused, --cj is the junction's temperature, and a table of
+// temperatures has microvolts unless --digits is given.
+void SettleTableThermocouple(const TTableOptions &options, TSettings &settings) {
+    const TOptions &common = options.common;
+    const std::pair<bool, std::string_view> platinum[] = {{!common.typeText.empty(), "--type"},
+                                                          {!common.r0Text.empty(), "--r0"},
+                                                          {!common.coefText.empty(), "--coef"},
+                                                          {!common.cvdText.empty(), "--cvd"},
+                                                          {!common.leadText.empty(), "--lead"},
+                                                          {common.window, "--window"},
+                                                          {options.ohms, "--ohms"},
+                                                          {!options.plot.file.empty(), "--plot"}};
+    for (const auto &[given, option] : platinum) {
+        if (given) {
+            throw TUsageError{std::string(option) + ": a platinum sensor's option, not with --tc"};
+        }
+    }
+    SettleThermocouple(options.thermocouple, options.junction, settings);
+    if (!options.emf && !settings.digitsGiven) {
+        settings.digits = kEmfDigits;
+    }
+}
+
+// The emf (mV) of a thermocouple's junction, 0 without --cj.
+Extended JunctionEmf(const TSettings &settings) {
+    return settings.junction ? TcEmf(*settings.thermocouple, *settings.junction) : 0.0_x;
+}
+
+// The temperatures or, for rows of emf, the emf (less the junction's) that
+// a thermocouple's table takes: as t2e and e2t take them.
+std::string ThermocoupleRangeText(const TSettings &settings, bool emf) {
+    const TcType type = *settings.thermocouple;
+    const char separator = settings.format.decimalSeparator;
+    const std::string name = std::string("type ") + TcLetter(type) + "'s ";
+    if (!emf) {
+        const TcRange range = TcRangeOf(type);
+        return name + "range from " +
+               ReportText(FromCelsius(settings.unit, range.lowest), separator) + " to " +
+               ReportText(FromCelsius(settings.unit, range.highest), separator) + " " +
+               std::string(UnitSymbol(settings.unit));
+    }
+    // Rounded inward to 6 decimals.
+    const auto limit = [&](Extended value, bool lower) {
+        const Extended scaled = value * 1e6_x;
+        return ReportText((lower ? -Floor(-scaled) : Floor(scaled)) / 1e6_x, separator);
+    };
+    const Extended junction = JunctionEmf(settings);
+    std::string text = name + "emf from " + limit(TcLowestEmf(type) - junction, true) + " to " +
+                       limit(TcEmf(type, TcRangeOf(type).highest) - junction, false) + " mV";
+    if (type == TcType::B) {
+        text += " (at or below 0 mV at the junction, two temperatures between 0 and 42 \u00B0C "
+                "give each emf)";
+    }
+    return text;
+}
+
+bool InThermocoupleRange(const TSettings &settings, bool emf, const TGrid &grid, std::int64_t n) {
+    const TcType type = *settings.thermocouple;
+    const TcRange range = TcRangeOf(type);
+    if (!emf) {
+        const Extended t = grid.Celsius(n);
+        return t >= range.lowest && t <= range.highest;
+    }
+    const Extended target = grid.Value(n) + JunctionEmf(settings);
+    const Extended lowest = TcLowestEmf(type);
+    return (type == TcType::B ? target > lowest : target >= lowest) &&
+           target <= TcEmf(type, range.highest);
+}
+
+// A type's classes as words: "1, 2 or 3".
+std::string ClassesText(TcType type) {
+    std::vector<std::string> numbers;
+    for (int n = 1; n <= 3; ++n) {
+        if (TcClassOf(type, n)) {
+            numbers.push_back(std::to_string(n));
+        }
+    }
+    std::string text = numbers.front();
+    for (std::size_t i = 1; i < numbers.size(); ++i) {
+        text += (i + 1 == numbers.size() ? " or " : ", ") + numbers[i];
+    }
+    return text;
+}
 
 // The headers of the temperature and tolerance columns, by TUnit.
 constexpr std::string_view kTemperatureHeaders[] = {"T_C", "T_F", "T_K"};
@@ -155,6 +250,11 @@ TTableRequest ValidateTable(const TTableOptions &options, TSeparators system) {
     TTableRequest request;
     request.settings = Settle(options.common, system);
     request.ohms = options.ohms;
+    request.emf = options.emf;
+    const bool thermocouple = !options.thermocouple.empty();
+    if (thermocouple) {
+        SettleTableThermocouple(options, request.settings);
+    }
     const TSettings &settings = request.settings;
     const char separator = settings.format.decimalSeparator;
     const TUnit unit = request.GridUnit();
@@ -168,7 +268,8 @@ TTableRequest ValidateTable(const TTableOptions &options, TSeparators system) {
     // A limit outside the conversion's range, named with its text and the range.
     const auto outside = [&](std::string_view option, std::string_view text) {
         const std::string range =
-            options.ohms
+            thermocouple ? ThermocoupleRangeText(settings, options.emf)
+            : options.ohms
                 ? ResistanceRangeText(ExactResistanceWindow(settings.curve, settings.exactCurve),
                                       settings.exactLead, separator)
                 : TemperatureRangeText(unit, separator);
@@ -201,13 +302,17 @@ TTableRequest ValidateTable(const TTableOptions &options, TSeparators system) {
     for (auto [option, n, text] : {std::tuple{"--from", first, std::string_view(options.fromText)},
                                    {"--to", last, std::string_view(options.toText)}}) {
         const bool inside =
-            options.ohms ? window.Contains(static_cast<double>(grid.Value(n) - settings.lead))
-                         : InTemperatureRange(static_cast<double>(grid.Celsius(n)));
+            thermocouple   ? InThermocoupleRange(settings, options.emf, grid, n)
+            : options.ohms ? window.Contains(static_cast<double>(grid.Value(n) - settings.lead))
+                           : InTemperatureRange(static_cast<double>(grid.Celsius(n)));
         if (!inside) {
             throw outside(option, text);
         }
     }
-    if (options.ohms) {
+    if (thermocouple) {
+        // A thermocouple's function rises over its range (type B's from
+        // its least value, where its inverse starts).
+    } else if (options.ohms) {
         RequireRising(settings, kLowestTemperature, kHighestTemperature);
     } else {
         RequireRising(settings, grid.Celsius(first), grid.Celsius(last));
@@ -220,12 +325,28 @@ TTableRequest ValidateTable(const TTableOptions &options, TSeparators system) {
                           " rows; at most 100000000 are written"};
     }
 
-    if (!options.className.empty()) {
-        request.cls = ToleranceClass(options.className);
-        if (!request.cls) {
-            throw TUsageError{"--class: \"" + ShownText(options.className) +
-                              "\": give AA, A, B or C"};
+    if (options.className.empty()) {
+        return request;
+    }
+    const bool number =
+        options.className.size() == 1 && options.className[0] >= '1' && options.className[0] <= '3';
+    if (thermocouple) {
+        const TcType type = *settings.thermocouple;
+        if (number) {
+            request.tcClass = TcClassOf(type, options.className[0] - '0');
         }
+        if (!request.tcClass) {
+            throw TUsageError{"--class: \"" + ShownText(options.className) + "\": type " +
+                              TcLetter(type) + " has the classes " + ClassesText(type) +
+                              " of IEC 60584-1"};
+        }
+        return request;
+    }
+    request.cls = ToleranceClass(options.className);
+    if (!request.cls) {
+        throw TUsageError{"--class: \"" + ShownText(options.className) +
+                          (number ? "\": a thermocouple's class; give --tc, or AA, A, B or C"
+                                  : "\": give AA, A, B or C")};
     }
     return request;
 }
@@ -275,6 +396,192 @@ std::vector<TRowWriter::TColumn> PlanTable(const TTableRequest &request) {
     }
 
     return columns;
+}
+
+// The largest tolerance of a class over its type's range (it grows with
+// |t|), °C.
+Extended LargestTolerance(const TcToleranceClass &cls) {
+    const TcRange range = TcRangeOf(cls.type);
+    return std::max(TcToleranceCelsius(cls, range.lowest), TcToleranceCelsius(cls, range.highest));
+}
+
+// A bound at or above x >= 0, exactly.
+TRational RationalAbove(Extended x) {
+    return TRational(TBigInt(RoundToInt64(x * 0x1p40_x) + 1), TBigInt(std::int64_t{1} << 40));
+}
+
+std::vector<TRowWriter::TColumn> PlanThermocoupleTable(const TTableRequest &request) {
+    const TSettings &settings = request.settings;
+    const TcType type = *settings.thermocouple;
+    const TcRange range = TcRangeOf(type);
+    const std::size_t unitIndex = static_cast<std::size_t>(settings.unit);
+    const std::string_view temperatureHeader = kTemperatureHeaders[unitIndex];
+    const std::string_view gridHeader = request.emf ? "E_mV" : temperatureHeader;
+    const char separator = settings.format.decimalSeparator;
+    const int digits = settings.digits;
+    char scratch[kMaxNumberText];
+    const auto scaledWidth = [&](std::int64_t n) {
+        return static_cast<int>(WriteScaled(n, request.decimals, separator, scratch));
+    };
+    const int gridWidth = std::max({scaledWidth(request.first), scaledWidth(request.last),
+                                    static_cast<int>(gridHeader.size())});
+    std::vector<TRowWriter::TColumn> columns = {{gridHeader, gridWidth, false}};
+    if (request.emf) {
+        const Extended largest = std::max(Abs(FromCelsius(settings.unit, range.lowest)),
+                                          Abs(FromCelsius(settings.unit, range.highest)));
+        columns.push_back({temperatureHeader,
+                           ResultWidth(temperatureHeader, digits, false, largest, true), false});
+    } else {
+        const Extended largest =
+            std::max(Abs(TcEmf(type, range.lowest)), Abs(TcEmf(type, range.highest))) +
+            Abs(JunctionEmf(settings));
+        columns.push_back({"E_mV", ResultWidth("E_mV", digits, false, largest, true), false});
+    }
+    if (request.tcClass) {
+        const std::string_view toleranceHeader = kToleranceHeaders[unitIndex];
+        const Extended largest = LargestTolerance(*request.tcClass);
+        columns.push_back(
+            {toleranceHeader,
+             ResultWidth(toleranceHeader, digits, false, largest * PerKelvin(settings.unit), false),
+             false});
+        columns.push_back(
+            {"tol_mV",
+             ResultWidth("tol_mV", digits, false, largest * TcBoundsOf(type).slopeMost, false),
+             false});
+        columns.push_back({"valid", 5, true});
+    }
+    return columns;
+}
+
+// Emit a thermocouple's rows: each digit of the emf (or temperature) is
+// the reference function's, as t2e (or e2t) writes it, and each of the
+// tolerances' the exact tolerance's at the row's exact temperature.
+void EmitThermocoupleTable(const TTableRequest &request, std::vector<TRowWriter::TColumn> columns,
+                           TOutBuffer &out) {
+    const TSettings &settings = request.settings;
+    const TcType type = *settings.thermocouple;
+    const TcRange range = TcRangeOf(type);
+    const TcBounds &bounds = TcBoundsOf(type);
+    const TUnit unit = settings.unit;
+    const char separator = settings.format.decimalSeparator;
+    const int decimals = request.decimals;
+    const int digits = settings.digits;
+    const TGrid grid = request.Grid();
+    const auto &cls = request.tcClass;
+    char scratch[kMaxNumberText];
+    TRowWriter rows(out, std::move(columns), settings.csv, settings.fieldSeparator);
+    rows.WriteHeader();
+    TResultText resultText = ResultText(settings);
+    TResultText toleranceText = ResultText(settings);
+    TResultText toleranceEmfText = ResultText(settings);
+    const TBigInt gridScale = TBigInt::PowerOfTen(decimals);
+    const Extended junctionEmf = JunctionEmf(settings);
+    const Extended junctionError =
+        settings.junction ? bounds.emfError + bounds.slopeMost * Abs(*settings.junction) * 0x1p-60_x
+                          : 0.0_x;
+    const TRational perKelvin = unit == TUnit::Fahrenheit ? TRational(9, 5) : TRational(1);
+    // The slope's rounding, a few units of its largest (as the inverse's
+    // error bound takes it).
+    const Extended slopeError = 64 * 0x1p-64_x * bounds.slopeMost;
+    // Bounds of the tolerances' slopes over the range (per °C), for rows
+    // whose temperature is known only as a root: in the unit, and in mV.
+    TRational unitSlope;
+    TRational emfSlope;
+    Extended emfSlopeX = 0.0_x;
+    if (cls) {
+        unitSlope = TRational::FromText(cls->slopeText, '.') * perKelvin;
+        emfSlopeX = cls->slope * bounds.slopeMost + LargestTolerance(*cls) * bounds.curvatureMost;
+        emfSlope = RationalAbove(emfSlopeX);
+    }
+    const TRational lowest = cls ? TRational::FromText(cls->lowestText, '.') : TRational();
+    const TRational highest = cls ? TRational::FromText(cls->highestText, '.') : TRational();
+
+    for (std::int64_t i = 0; i < request.rowCount && !out.Failed(); ++i) {
+        const std::int64_t n = request.first + request.direction * i * request.stride;
+        rows.Field({scratch, WriteScaled(n, decimals, separator, scratch)});
+        const auto exactGrid = [&] { return TRational(TBigInt(n), gridScale); };
+        Extended t;
+        Extended tError = 0.0_x; // °C, for rows of emf
+        if (request.emf) {
+            const Extended value = grid.Value(n);
+            const Extended target = value + junctionEmf;
+            Extended residual = 0;
+            t = TcTemperature(type, target, type == TcType::B ? kTypeBRisingFrom : range.lowest,
+                              range.highest, &residual);
+            tError =
+                TcInverseError(type, t, target, residual, Abs(value) * 0x1p-62_x + junctionError);
+            const Extended shown = FromCelsius(unit, t);
+            const Extended error = tError * PerKelvin(unit) + Abs(shown) * 0x1p-60_x;
+            rows.Field(resultText.Of(shown, error, [&] {
+                return RoundedTcTemperature(type, unit, exactGrid(), settings.exactJunction, shown,
+                                            error, digits);
+            }));
+        } else {
+            t = grid.Celsius(n);
+            const Extended emf = TcEmf(type, t) - junctionEmf;
+            const Extended error = bounds.emfError + bounds.slopeMost * Abs(t) * 0x1p-60_x +
+                                   junctionError + Abs(emf) * 0x1p-62_x;
+            rows.Field(resultText.Of(emf, error, [&] {
+                return RoundedTcEmf(type, ToCelsius(unit, exactGrid()), settings.exactJunction,
+                                    digits);
+            }));
+        }
+        if (!cls) {
+            rows.EndRow();
+            continue;
+        }
+        const Extended tolerance = TcToleranceCelsius(*cls, t);
+        const Extended shownTolerance = tolerance * PerKelvin(unit);
+        const Extended toleranceEmf = tolerance * TcSlope(type, t);
+        // The slope's rounding, and that of t in °F or K.
+        const Extended emfError =
+            tolerance * (slopeError + bounds.curvatureMost * Abs(t) * 0x1p-60_x) +
+            Abs(toleranceEmf) * 0x1p-40_x;
+        bool valid = false;
+        if (request.emf) {
+            TTcRoot root(type, exactGrid(), settings.exactJunction, t, tError);
+            rows.Field(toleranceText.Of(
+                shownTolerance, tError * cls->slope * PerKelvin(unit) + shownTolerance * 0x1p-40_x,
+                [&] {
+                    return root.Rounded(unitSlope, digits, [&](const TRational &celsius, int) {
+                        const TRational exact = TcExactToleranceCelsius(*cls, celsius) * perKelvin;
+                        return TcEnclosure{exact, exact};
+                    });
+                }));
+            rows.Field(toleranceEmfText.Of(toleranceEmf, emfError + tError * emfSlopeX, [&] {
+                return root.Rounded(emfSlope, digits, [&](const TRational &celsius, int places) {
+                    const TRational exact = TcExactToleranceCelsius(*cls, celsius);
+                    const TcEnclosure slope = TcExactSlope(type, celsius, places + 2);
+                    return TcEnclosure{exact * slope.low, exact * slope.high};
+                });
+            }));
+            // The root against the class's ends: by the extended value
+            // where its error bound decides, else exactly.
+            const auto atOrAbove = [&](Extended limit, const TRational &exactLimit) {
+                if (t - tError > limit) {
+                    return 1;
+                }
+                if (t + tError < limit) {
+                    return -1;
+                }
+                return root.Compare(exactLimit);
+            };
+            valid = atOrAbove(cls->lowest, lowest) >= 0 && atOrAbove(cls->highest, highest) <= 0;
+        } else {
+            const auto celsius = [&] { return ToCelsius(unit, exactGrid()); };
+            rows.Field(toleranceText.Of(shownTolerance, shownTolerance * 0x1p-40_x, [&] {
+                return RoundedScaled(TcExactToleranceCelsius(*cls, celsius()) * perKelvin, digits);
+            }));
+            rows.Field(toleranceEmfText.Of(toleranceEmf, emfError, [&] {
+                return RoundedTcToleranceEmf(*cls, celsius(), digits);
+            }));
+            // Grid temperatures lie on whole multiples of 10^-9 of the unit,
+            // far beyond t's rounding from the class's whole degrees.
+            valid = TcClassCovers(*cls, t);
+        }
+        rows.Field(valid ? "yes" : "no");
+        rows.EndRow();
+    }
 }
 
 // Emit: every row, from the grid and the curve.
@@ -386,7 +693,11 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
     const TSettings &settings = request.settings;
     {
         TOutBuffer out(io.out);
-        EmitTable(request, PlanTable(request), out);
+        if (settings.thermocouple) {
+            EmitThermocoupleTable(request, PlanThermocoupleTable(request), out);
+        } else {
+            EmitTable(request, PlanTable(request), out);
+        }
         FinishOutput(out);
     }
     if (options.plot.file.empty()) {
@@ -408,7 +719,8 @@ int WriteTable(const TTableOptions &options, const TIo &io) {
 void AddTableCommand(CLI::App &app, std::vector<TCommand> &commands) {
     auto options = std::make_shared<TTableOptions>();
     CLI::App *table = app.add_subcommand(
-        "table", "Resistance table over a range of temperatures, or with --ohms the reverse");
+        "table", "Resistance table over a range of temperatures, or with --ohms the reverse; "
+                 "with --tc a thermocouple's emf");
     AddOptions(*table, options->common,
                kSensorOptions | kLeadOption | kUnitOption | kResultOptions | kOutputOptions);
     table->add_flag("--ohms", options->ohms,
@@ -425,11 +737,29 @@ void AddTableCommand(CLI::App &app, std::vector<TCommand> &commands) {
                      "Distance between rows, above 0 (at most 9 decimals)")
         ->type_name("S")
         ->required();
+    CLI::Option *thermocouple =
+        table
+            ->add_option("--tc", options->thermocouple,
+                         "A thermocouple's table (IEC 60584-1): its type, B, E, J, K, N, R, S or "
+                         "T; the emf in mV with 3 decimals unless --digits is given")
+            ->type_name("TYPE");
+    table
+        ->add_option("--cj", options->junction,
+                     "With --tc: the reference junction's temperature (default 0), as t2e and "
+                     "e2t take it")
+        ->type_name("T")
+        ->needs(thermocouple);
+    table
+        ->add_flag("--emf", options->emf,
+                   "With --tc: rows of emf (--from, --to and --step in mV) with their "
+                   "temperatures")
+        ->needs(thermocouple);
     table
         ->add_option("--class", options->className,
                      "Add the IEC 60751 tolerance of class AA, A, B or C and where the class "
-                     "is valid for wire-wound and film elements")
-        ->type_name("AA|A|B|C");
+                     "is valid for wire-wound and film elements; with --tc the IEC 60584-1 "
+                     "tolerance of class 1, 2 or 3 and whether the class covers the row")
+        ->type_name("AA|A|B|C|1|2|3");
     AddReportOptions(*table, options->plot, "--plot");
     commands.push_back({table, [options](const TIo &io) { return WriteTable(*options, io); }});
 }

@@ -111,4 +111,59 @@ TBigInt RoundedTcTemperature(TcType type, TUnit unit, const TRational &emf,
     return low;
 }
 
+TBigInt RoundedTcToleranceEmf(const TcToleranceClass &cls, const TRational &t, int digits) {
+    const TRational tolerance = TcExactToleranceCelsius(cls, t);
+    for (int decimals = std::max(kFirstDecimals, digits + 10); decimals <= kMostDecimals;
+         decimals *= 2) {
+        // The tolerance is at most 21 °C: the slope's enclosure to 2 more
+        // decimals keeps the product's within 10^-decimals.
+        const TcEnclosure slope = TcExactSlope(cls.type, t, decimals + 2);
+        const TBigInt low = RoundedScaled(tolerance * slope.low, digits);
+        if (low == RoundedScaled(tolerance * slope.high, digits)) {
+            return low;
+        }
+    }
+    TooClose();
+}
+
+TBigInt TTcRoot::Rounded(const TRational &slopeBound, int digits,
+                         const std::function<TcEnclosure(const TRational &, int)> &f) {
+    for (int places = kFirstDecimals / 2; places <= kMostDecimals; places *= 2) {
+        // The root lies within half a unit of the last place of k.
+        const TBigInt k =
+            RoundedTcTemperature(type_, TUnit::Celsius, emf_, junction_, estimate_, error_, places);
+        const TRational middle(k, TBigInt::PowerOfTen(places));
+        const TcEnclosure at = Difference(type_, middle, junction_, kFirstDecimals);
+        const bool exact =
+            kelvaro::Compare(at.low, at.high) == 0 && kelvaro::Compare(at.low, emf_) == 0;
+        const TRational reach =
+            exact ? TRational(0)
+                  : slopeBound * TRational(TBigInt(1), TBigInt::PowerOfTen(places) * TBigInt(2));
+        const TcEnclosure value = f(middle, places + digits + 2);
+        const TBigInt low = RoundedScaled(value.low - reach, digits);
+        if (low == RoundedScaled(value.high + reach, digits)) {
+            return low;
+        }
+    }
+    TooClose();
+}
+
+int TTcRoot::Compare(const TRational &t) {
+    // The function rises: the root lies above t where emf lies above t's
+    // emf.
+    for (int decimals = kFirstDecimals; decimals <= kMostDecimals; decimals *= 2) {
+        const TcEnclosure e = Difference(type_, t, junction_, decimals);
+        if (kelvaro::Compare(emf_, e.high) > 0) {
+            return 1;
+        }
+        if (kelvaro::Compare(emf_, e.low) < 0) {
+            return -1;
+        }
+        if (kelvaro::Compare(e.low, e.high) == 0) {
+            return 0;
+        }
+    }
+    TooClose();
+}
+
 } // namespace kelvaro::cli

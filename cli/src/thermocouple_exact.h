@@ -11,7 +11,9 @@
 #include "kelvaro/exact.h"
 #include "kelvaro/extended.h"
 #include "kelvaro/thermocouple.h"
+#include "kelvaro/thermocouple_tolerance.h"
 
+#include <functional>
 #include <optional>
 
 namespace kelvaro::cli {
@@ -30,5 +32,39 @@ TBigInt RoundedTcEmf(TcType type, const TRational &t, const std::optional<TRatio
 TBigInt RoundedTcTemperature(TcType type, TUnit unit, const TRational &emf,
                              const std::optional<TRational> &junction, Extended estimate,
                              Extended error, int digits);
+
+// A class's tolerance in mV at t (°C, exactly): the tolerance in °C times
+// the function's slope there, rounded as RoundedTcEmf.
+TBigInt RoundedTcToleranceEmf(const TcToleranceClass &cls, const TRational &t, int digits);
+
+// The root t (°C) of E(t) − E(junction) = emf (mV, exactly), held as an
+// interval that narrows, for the results that are functions of it (the
+// tolerances of a table's rows of emf). estimate is the extended root in
+// °C, within error of it where error is finite.
+class TTcRoot {
+public:
+    TTcRoot(TcType type, TRational emf, const std::optional<TRational> &junction, Extended estimate,
+            Extended error)
+        : type_(type), emf_(std::move(emf)), junction_(junction), estimate_(estimate),
+          error_(error) {}
+
+    // f's exact value at the root, rounded half away from zero to a
+    // multiple of 10^-digits. f(t, decimals) encloses f at an exact t to
+    // within about 10^-decimals; slopeBound bounds |f'| over the type's
+    // range. Throws TCommandError where no precision decides.
+    TBigInt Rounded(const TRational &slopeBound, int digits,
+                    const std::function<TcEnclosure(const TRational &, int)> &f);
+
+    // The root against t (°C, exactly) in the type's range where its
+    // function rises: -1 below, 0 at, 1 above.
+    int Compare(const TRational &t);
+
+private:
+    TcType type_;
+    TRational emf_;
+    std::optional<TRational> junction_;
+    Extended estimate_;
+    Extended error_;
+};
 
 } // namespace kelvaro::cli

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace kelvaro {
 
@@ -188,6 +190,33 @@ TRational ExactPolynomial(const TPiece &piece, const TRational &t) {
     return sum;
 }
 
+TRational ExactDerivative(const TPiece &piece, const TRational &t) {
+    TRational sum;
+    for (std::size_t i = piece.c.size(); i-- > 1;) {
+        sum = sum * t + TRational(TBigInt(static_cast<std::int64_t>(i))) *
+                            TRational::FromText(piece.c[i].text, '.');
+    }
+    return sum;
+}
+
+// The piece an exact t belongs to, decided on the meeting temperatures'
+// texts.
+const TPiece &ExactPieceAt(TcType type, const TRational &t) {
+    const std::span<const TPiece> pieces = PiecesOf(type);
+    for (const TPiece &candidate : pieces) {
+        if (Compare(t, TRational::FromText(candidate.highest.text, '.')) <= 0) {
+            return candidate;
+        }
+    }
+    return pieces.back();
+}
+
+// Type K's e^x, x = a1·(t − a2)², enclosed in units of 10^-places.
+TFixedInterval TypeKExponential(const TRational &t, int places) {
+    const TRational d = t - TRational::FromText(kTypeKA2.text, '.');
+    return ExpEnclosure(TRational::FromText(kTypeKA1.text, '.') * d * d, places);
+}
+
 } // namespace
 
 std::optional<TcType> TcTypeNamed(std::string_view name) noexcept {
@@ -342,29 +371,41 @@ Extended TcInverseError(TcType type, Extended t, Extended emf, Extended residual
 }
 
 TcEnclosure TcExactEmf(TcType type, const TRational &t, int decimals) {
-    // The piece, decided exactly on the meeting temperatures' texts.
-    const std::span<const TPiece> pieces = PiecesOf(type);
-    const TPiece *piece = &pieces.back();
-    for (const TPiece &candidate : pieces) {
-        if (Compare(t, TRational::FromText(candidate.highest.text, '.')) <= 0) {
-            piece = &candidate;
-            break;
-        }
-    }
-    const TRational polynomial = ExactPolynomial(*piece, t);
-    if (!HasExponential(type, *piece)) {
+    const TPiece &piece = ExactPieceAt(type, t);
+    const TRational polynomial = ExactPolynomial(piece, t);
+    if (!HasExponential(type, piece)) {
         return {polynomial, polynomial};
     }
-    const TRational d = t - TRational::FromText(kTypeKA2.text, '.');
-    const TRational x = TRational::FromText(kTypeKA1.text, '.') * d * d;
     // e^x <= 1 is enclosed to within about 2^m·(2·terms + 4) units of
     // 10^-places (m <= 9 halvings, under 100 terms): 10^-(decimals + 8)
     // places leave it below 10^-decimals, a0 < 1 too.
     const int places = std::max(decimals, 0) + 8;
-    const TFixedInterval e = ExpEnclosure(x, places);
+    const TFixedInterval e = TypeKExponential(t, places);
     const TRational a0 = TRational::FromText(kTypeKA0.text, '.');
     const TBigInt scale = TBigInt::PowerOfTen(places);
     return {polynomial + a0 * TRational(e.low, scale), polynomial + a0 * TRational(e.high, scale)};
+}
+
+TcEnclosure TcExactSlope(TcType type, const TRational &t, int decimals) {
+    const TPiece &piece = ExactPieceAt(type, t);
+    const TRational polynomial = ExactDerivative(piece, t);
+    if (!HasExponential(type, piece)) {
+        return {polynomial, polynomial};
+    }
+    // d/dt a0·e^x = g·e^x with g = 2·a0·a1·(t − a2), |g| < 0.04 over the
+    // range: the places of TcExactEmf suffice.
+    const int places = std::max(decimals, 0) + 8;
+    const TFixedInterval e = TypeKExponential(t, places);
+    const TRational g = TRational(2) * TRational::FromText(kTypeKA0.text, '.') *
+                        TRational::FromText(kTypeKA1.text, '.') *
+                        (t - TRational::FromText(kTypeKA2.text, '.'));
+    const TBigInt scale = TBigInt::PowerOfTen(places);
+    TRational low = polynomial + g * TRational(e.low, scale);
+    TRational high = polynomial + g * TRational(e.high, scale);
+    if (g.Sign() < 0) {
+        std::swap(low, high);
+    }
+    return {low, high};
 }
 
 } // namespace kelvaro

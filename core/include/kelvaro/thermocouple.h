@@ -107,4 +107,8 @@ struct TcEnclosure {
 };
 TcEnclosure TcExactEmf(TcType type, const TRational &t, int decimals);
 
+// The exact dE/dt in mV/°C at an exact t in the type's range, of the range
+// t belongs to (as TcSlope), enclosed as TcExactEmf encloses E.
+TcEnclosure TcExactSlope(TcType type, const TRational &t, int decimals);
+
 } // namespace kelvaro
