@@ -1,13 +1,17 @@
 // Thermocouples: t2e and e2t against the standard's printed tables, against
 // the reference functions evaluated independently in 90-digit decimal
 // arithmetic (the values below), round trips, the ranges' edges, type B's
-// fall below 42 °C, ranges that meet, and the reference junction.
+// fall below 42 °C, ranges that meet, and the reference junction; and
+// table --tc, its rows against t2e and e2t, its tolerance classes against
+// the values worked out by hand and in 60-digit decimal arithmetic.
 #include "kelvaro/cli/commands.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -177,6 +181,242 @@ TEST(Thermocouple, CompensatesTheReferenceJunctionInEmf) {
     EXPECT_EQ(Cli({"e2t", "--tc", "K", "--unit", "F", "--cj", "77", "--digits", "1", "--", "4.096"})
                   .results,
               std::vector<std::string>{"255.8"});
+}
+
+// table --csv: its rows after the header, each split into its fields.
+struct TTable {
+    int status;
+    std::vector<std::vector<std::string>> rows;
+    std::string err;
+
+    std::vector<std::string> Column(std::size_t i) const {
+        std::vector<std::string> column;
+        for (const auto &row : rows) {
+            column.push_back(row.at(i));
+        }
+        return column;
+    }
+};
+
+TTable Table(std::vector<std::string> args) {
+    args.insert(args.begin(), {"table", "--csv"});
+    std::istringstream in;
+    TStringSink out;
+    std::ostringstream err;
+    TTable table{RunCli(args, in, out, err, {'.'}), {}, err.str()};
+    std::istringstream lines(out.Text());
+    std::string line;
+    std::getline(lines, line); // the header
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        std::istringstream row(line);
+        std::string field;
+        while (std::getline(row, field, ',')) {
+            fields.push_back(field);
+        }
+        table.rows.push_back(fields);
+    }
+    return table;
+}
+
+// A table's rows carry t2e's (and with --emf e2t's) digits: over each
+// type's range, in °F and with a junction too.
+TEST(ThermocoupleTable, RowsAreThoseOfT2eAndE2t) {
+    const struct {
+        std::vector<std::string> options; // --tc and the rest
+        const char *from;
+        const char *to;
+        const char *step;
+    } cases[] = {
+        {{"--tc", "K", "--digits", "6"}, "-270", "1372", "13.7"},
+        {{"--tc", "B", "--digits", "9"}, "0", "1820", "45.5"},
+        {{"--tc", "T", "--unit", "F", "--cj", "77"}, "-454", "752", "31"},
+        {{"--tc", "J", "--emf", "--digits", "6"}, "-8.095", "69.553", "1.3"},
+        {{"--tc", "B", "--emf", "--cj", "30"}, "0.003", "13.5", "0.45"},
+        {{"--tc", "S", "--emf", "--unit", "K", "--digits", "9"}, "-0.235", "18.69", "0.37"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.options;
+        SCOPED_TRACE(args[1] + " " + c.from);
+        args.insert(args.end(), {"--from", c.from, "--to", c.to, "--step", c.step});
+        const TTable table = Table(args);
+        ASSERT_EQ(table.status, kExitOk) << table.err;
+        ASSERT_GT(table.rows.size(), 20U);
+        const bool emf = std::find(args.begin(), args.end(), "--emf") != args.end();
+        std::vector<std::string> convert = {emf ? "e2t" : "t2e"};
+        for (const std::string &option : c.options) {
+            if (option != "--emf") {
+                convert.push_back(option);
+            }
+        }
+        convert.push_back("--");
+        for (const std::string &value : table.Column(0)) {
+            convert.push_back(value);
+        }
+        EXPECT_EQ(table.Column(1), Cli(convert).results);
+    }
+}
+
+// The tolerance of each class at its range's ends and beside them, and
+// where its two parts meet (the greater of the two: 2.5 °C up to 333⅓ °C).
+TEST(ThermocoupleTable, GivesEachClassWithItsRange) {
+    const struct {
+        const char *type;
+        const char *cls;
+        const char *t;
+        const char *tolerance;
+        const char *valid;
+    } cases[] = {
+        {"K", "1", "-40.01", "1.5000", "no"},  {"K", "1", "-40", "1.5000", "yes"},
+        {"K", "1", "375", "1.5000", "yes"},    {"K", "1", "375.5", "1.5020", "yes"},
+        {"K", "1", "1000", "4.0000", "yes"},   {"K", "1", "1000.01", "4.0000", "no"},
+        {"N", "2", "-40", "2.5000", "yes"},    {"N", "2", "333.2", "2.5000", "yes"},
+        {"N", "2", "333.4", "2.5005", "yes"},  {"N", "2", "1200", "9.0000", "yes"},
+        {"N", "2", "1200.01", "9.0001", "no"}, {"K", "3", "-200.01", "3.0002", "no"},
+        {"K", "3", "-200", "3.0000", "yes"},   {"K", "3", "-167", "2.5050", "yes"},
+        {"K", "3", "40", "2.5000", "yes"},     {"K", "3", "40.01", "2.5000", "no"},
+        {"E", "1", "800", "3.2000", "yes"},    {"E", "1", "800.01", "3.2000", "no"},
+        {"E", "2", "900", "6.7500", "yes"},    {"E", "3", "-200", "3.0000", "yes"},
+        {"J", "1", "750", "3.0000", "yes"},    {"J", "2", "750.01", "5.6251", "no"},
+        {"T", "1", "125", "0.5000", "yes"},    {"T", "1", "350", "1.4000", "yes"},
+        {"T", "1", "350.01", "1.4000", "no"},  {"T", "2", "-40.01", "1.0000", "no"},
+        {"T", "3", "-67", "1.0050", "yes"},    {"T", "3", "-200", "3.0000", "yes"},
+        {"R", "1", "-0.01", "1.0000", "no"},   {"R", "1", "0", "1.0000", "yes"},
+        {"R", "1", "1100", "1.0000", "yes"},   {"R", "1", "1100.5", "1.0015", "yes"},
+        {"S", "1", "1600", "2.5000", "yes"},   {"S", "1", "1600.01", "2.5000", "no"},
+        {"S", "2", "600", "1.5000", "yes"},    {"R", "2", "1600", "4.0000", "yes"},
+        {"B", "2", "599.99", "1.5000", "no"},  {"B", "2", "600", "1.5000", "yes"},
+        {"B", "3", "800", "4.0000", "yes"},    {"B", "3", "1700", "8.5000", "yes"},
+        {"B", "3", "1700.01", "8.5001", "no"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " class " + c.cls + " at " + c.t);
+        const TTable table = Table({"--tc", c.type, "--class", c.cls, "--digits", "4", "--from",
+                                    c.t, "--to", c.t, "--step", "1"});
+        ASSERT_EQ(table.rows.size(), 1U) << table.err;
+        EXPECT_EQ(table.rows[0][2], c.tolerance);
+        EXPECT_EQ(table.rows[0][4], c.valid);
+    }
+    // In °F the tolerance is 1.8 times as wide, the range the same: 1832 °F
+    // is 1000 °C.
+    const TTable fahrenheit = Table({"--tc", "K", "--class", "1", "--unit", "F", "--digits", "4",
+                                     "--from", "1832", "--to", "1832.018", "--step", "0.018"});
+    ASSERT_EQ(fahrenheit.rows.size(), 2U) << fahrenheit.err;
+    EXPECT_EQ(fahrenheit.Column(2), (std::vector<std::string>{"7.2000", "7.2001"}));
+    EXPECT_EQ(fahrenheit.Column(4), (std::vector<std::string>{"yes", "no"}));
+}
+
+// Every digit of the tolerances, at temperatures and at the roots of emf
+// rows, against the reference functions and their slopes evaluated in
+// 60-digit decimal arithmetic from the standard's coefficients.
+TEST(ThermocoupleTable, EveryDigitOfTheTolerancesIsExact) {
+    const struct {
+        std::vector<std::string> options;
+        std::vector<std::string> row;
+    } cases[] = {
+        {{"--tc", "K", "--class", "1", "--from", "500"},
+         {"500", "20.644286390", "2.000000000", "0.085256663", "yes"}},
+        {{"--tc", "K", "--class", "1", "--from", "1000"},
+         {"1000", "41.275606456", "4.000000000", "0.155925519", "yes"}},
+        {{"--tc", "N", "--class", "2", "--from", "800"},
+         {"800", "28.454519531", "6.000000000", "0.235560764", "yes"}},
+        {{"--tc", "T", "--class", "3", "--from", "-150"},
+         {"-150", "-4.648467718", "2.250000000", "0.050226391", "yes"}},
+        {{"--tc", "R", "--class", "1", "--from", "1300"},
+         {"1300", "14.628716037", "1.600000000", "0.022527851", "yes"}},
+        {{"--tc", "B", "--class", "3", "--from", "1500"},
+         {"1500", "10.099060822", "7.500000000", "0.086689741", "yes"}},
+        {{"--tc", "K", "--class", "2", "--emf", "--from", "20"},
+         {"20", "484.881257565", "3.636609432", "0.154918909", "yes"}},
+        {{"--tc", "K", "--class", "1", "--emf", "--cj", "25", "--from", "10"},
+         {"10", "270.713685166", "1.500000000", "0.061579205", "yes"}},
+        {{"--tc", "T", "--class", "3", "--emf", "--from", "-5"},
+         {"-5", "-166.520761836", "2.497811428", "0.050514176", "yes"}},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.options;
+        SCOPED_TRACE(args[1] + " " + args.back());
+        args.insert(args.end(), {"--to", args.back(), "--step", "1", "--digits", "9"});
+        const TTable table = Table(args);
+        ASSERT_EQ(table.rows.size(), 1U) << table.err;
+        EXPECT_EQ(table.rows[0], c.row);
+    }
+    // 18 digits, each decided exactly where the extended values leave it
+    // open (the root itself at 0 mV, and the halfway 1.5 °C to 0 decimals).
+    EXPECT_EQ(
+        Table({"--tc", "K", "--emf", "--class", "1", "--digits", "18", "--from", "0", "--to", "50",
+               "--step", "10"})
+            .rows,
+        (std::vector<std::vector<std::string>>{
+            {"0", "0.000000000000000000", "1.500000000000000000", "0.059175192037500000", "yes"},
+            {"10", "246.229549239364955699", "1.500000000000000000", "0.060965119229427833", "yes"},
+            {"20", "484.881257565184714874", "1.939525030260738859", "0.082623418397753535", "yes"},
+            {"30", "720.831116536229996109", "2.883324466144919984", "0.120313860091688262", "yes"},
+            {"40", "967.418759064794797103", "3.869675036259179188", "0.152156961193873805", "yes"},
+            {"50", "1232.047349184375157388", "4.928189396737500630", "0.177442651117760833",
+             "no"}}));
+    for (const char *emf : {"", "--emf"}) {
+        std::vector<std::string> args = {"--tc",   "K", "--class", "1", "--digits", "0",
+                                         "--from", "0", "--to",    "0", "--step",   "1"};
+        if (*emf != '\0') {
+            args.push_back(emf);
+        }
+        EXPECT_EQ(Table(args).rows,
+                  (std::vector<std::vector<std::string>>{{"0", "0", "2", "0", "yes"}}));
+    }
+}
+
+// Rows of emf are in the class where their temperature is: K class 1 ends
+// at 1000 °C, 41.275606 mV (40.275364 mV with the junction at 25 °C); the
+// temperatures are the roots worked out in 60-digit decimal arithmetic.
+TEST(ThermocoupleTable, JudgesRowsOfEmfByTheirTemperature) {
+    const TTable table = Table({"--tc", "K", "--emf", "--class", "1", "--digits", "3", "--from",
+                                "41.275", "--to", "41.277", "--step", "0.0005"});
+    EXPECT_EQ(table.Column(1),
+              (std::vector<std::string>{"999.984", "999.997", "1000.010", "1000.023", "1000.036"}));
+    EXPECT_EQ(table.Column(4), (std::vector<std::string>{"yes", "yes", "no", "no", "no"}));
+    const TTable junction = Table({"--tc", "K", "--emf", "--cj", "25", "--class", "1", "--from",
+                                   "40.275", "--to", "40.276", "--step", "0.001"});
+    EXPECT_EQ(junction.Column(4), (std::vector<std::string>{"yes", "no"}));
+}
+
+TEST(ThermocoupleTable, RefusesWhatDoesNotFit) {
+    const struct {
+        std::vector<std::string> args;
+        const char *message;
+    } refused[] = {
+        {{"--tc", "J", "--class", "3"}, "type J has the classes 1 or 2"},
+        {{"--tc", "B", "--class", "1"}, "type B has the classes 2 or 3"},
+        {{"--tc", "K", "--class", "A"}, "type K has the classes 1, 2 or 3"},
+        {{"--class", "1"}, "a thermocouple's class; give --tc, or AA, A, B or C"},
+        {{"--tc", "K", "--type", "100"}, "--type: a platinum sensor's option"},
+        {{"--tc", "K", "--lead", "1"}, "--lead: a platinum sensor's option"},
+        {{"--tc", "K", "--ohms"}, "--ohms: a platinum sensor's option"},
+        {{"--tc", "K", "--window"}, "--window: a platinum sensor's option"},
+        {{"--tc", "K", "--plot", "curve.svg"}, "--plot: a platinum sensor's option"},
+        {{"--emf"}, "--emf requires --tc"},
+        {{"--cj", "25"}, "--cj requires --tc"},
+        {{"--tc", "X"}, "give the thermocouple's type"},
+        {{"--tc", "T", "--cj", "500"}, "in type T's range"},
+    };
+    for (const auto &r : refused) {
+        std::vector<std::string> args = r.args;
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        args.insert(args.end(), {"--from", "0", "--to", "10", "--step", "1"});
+        const TTable table = Table(args);
+        EXPECT_EQ(table.status, kExitUsage);
+        EXPECT_TRUE(table.rows.empty());
+        EXPECT_NE(table.err.find(r.message), std::string::npos) << table.err;
+    }
+    // Rows beyond the type's range, of temperature or of emf.
+    const TTable beyond = Table({"--tc", "T", "--from", "-271", "--to", "0", "--step", "1"});
+    EXPECT_EQ(beyond.status, kExitUsage);
+    EXPECT_NE(beyond.err.find("outside type T's range from \u2212270 to 400 \u00B0C"),
+              std::string::npos)
+        << beyond.err;
+    const TTable b = Table({"--tc", "B", "--emf", "--from", "0", "--to", "1", "--step", "1"});
+    EXPECT_EQ(b.status, kExitUsage);
+    EXPECT_NE(b.err.find("two temperatures between 0 and 42"), std::string::npos) << b.err;
 }
 
 } // namespace
