@@ -32,10 +32,6 @@ constexpr int kExactDecimals = 6;
 // Platinum sensors' t2r and r2t, thermocouples' t2e and e2t.
 enum class TDirection { TempToOhm, OhmToTemp, TempToEmf, EmfToTemp };
 
-// Where type B's function rises: from its least value near 21 °C on; its
-// inverse takes only emf above 0 mV, from about 42.1 °C.
-constexpr Extended kTypeBRisingFrom{22};
-
 struct TConvertOptions {
     TOptions common;
     std::string thermocouple; // --tc

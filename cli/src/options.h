@@ -84,6 +84,10 @@ TSettings Settle(const TOptions &options, TSeparators system);
 // as the standard's tables.
 inline constexpr int kEmfDigits = 3;
 
+// Where type B's function rises: from its least value near 21 °C on; its
+// inverse takes only emf above 0 mV, from about 42.1 °C.
+inline constexpr Extended kTypeBRisingFrom{22};
+
 // --tc and --cj as given, checked into the settings: the type, and the
 // reference junction's temperature in the settings' unit, in the type's
 // range. Throws TUsageError.

@@ -152,9 +152,6 @@ struct TTableRequest {
     TGrid Grid() const noexcept { return TGrid(GridUnit(), decimals); }
 };
 
-// Where type B's function rises: from its least value near 21 °C on.
-constexpr Extended kTypeBRisingFrom{22};
-
 // --tc checked with the options that go with it: a platinum sensor's are
 // refused, --cj is the junction's temperature, and a table of
 // temperatures has microvolts unless --digits is given.
@@ -309,12 +306,10 @@ TTableRequest ValidateTable(const TTableOptions &options, TSeparators system) {
             throw outside(option, text);
         }
     }
-    if (thermocouple) {
-        // A thermocouple's function rises over its range (type B's from
-        // its least value, where its inverse starts).
-    } else if (options.ohms) {
+    // A thermocouple's function needs no check: it is the standard's.
+    if (!thermocouple && options.ohms) {
         RequireRising(settings, kLowestTemperature, kHighestTemperature);
-    } else {
+    } else if (!thermocouple) {
         RequireRising(settings, grid.Celsius(first), grid.Celsius(last));
     }
     request.direction = last >= first ? 1 : -1;
