@@ -527,17 +527,21 @@ void EmitThermocoupleTable(const TTableRequest &request, std::vector<TRowWriter:
         }
         const Extended tolerance = TcToleranceCelsius(*cls, t);
         const Extended shownTolerance = tolerance * PerKelvin(unit);
-        const Extended toleranceEmf = tolerance * TcSlope(type, t);
-        // The slope's rounding, and that of t in °F or K.
+        const Extended slope = TcSlope(type, t);
+        const Extended toleranceEmf = tolerance * slope;
+        // The tolerance's rounding: a few units of its terms (the offset
+        // may cancel part of slope·|t|), of the slope's rounding to
+        // extended and of t's in °F or K. The emf's besides: its slope's
+        // rounding and t's, and the product's.
+        const Extended toleranceError = (tolerance + Abs(cls->offset)) * 0x1p-58_x;
         const Extended emfError =
             tolerance * (slopeError + bounds.curvatureMost * Abs(t) * 0x1p-60_x) +
-            Abs(toleranceEmf) * 0x1p-40_x;
+            toleranceError * Abs(slope) + Abs(toleranceEmf) * 0x1p-58_x;
         bool valid = false;
         if (request.emf) {
             TTcRoot root(type, exactGrid(), settings.exactJunction, t, tError);
             rows.Field(toleranceText.Of(
-                shownTolerance, tError * cls->slope * PerKelvin(unit) + shownTolerance * 0x1p-40_x,
-                [&] {
+                shownTolerance, (tError * cls->slope + toleranceError) * PerKelvin(unit), [&] {
                     return root.Rounded(unitSlope, digits, [&](const TRational &celsius, int) {
                         const TRational exact = TcExactToleranceCelsius(*cls, celsius) * perKelvin;
                         return TcEnclosure{exact, exact};
@@ -546,8 +550,8 @@ void EmitThermocoupleTable(const TTableRequest &request, std::vector<TRowWriter:
             rows.Field(toleranceEmfText.Of(toleranceEmf, emfError + tError * emfSlopeX, [&] {
                 return root.Rounded(emfSlope, digits, [&](const TRational &celsius, int places) {
                     const TRational exact = TcExactToleranceCelsius(*cls, celsius);
-                    const TcEnclosure slope = TcExactSlope(type, celsius, places + 2);
-                    return TcEnclosure{exact * slope.low, exact * slope.high};
+                    const TcEnclosure exactSlope = TcExactSlope(type, celsius, places + 2);
+                    return TcEnclosure{exact * exactSlope.low, exact * exactSlope.high};
                 });
             }));
             // The root against the class's ends: by the extended value
@@ -564,7 +568,7 @@ void EmitThermocoupleTable(const TTableRequest &request, std::vector<TRowWriter:
             valid = atOrAbove(cls->lowest, lowest) >= 0 && atOrAbove(cls->highest, highest) <= 0;
         } else {
             const auto celsius = [&] { return ToCelsius(unit, exactGrid()); };
-            rows.Field(toleranceText.Of(shownTolerance, shownTolerance * 0x1p-40_x, [&] {
+            rows.Field(toleranceText.Of(shownTolerance, toleranceError * PerKelvin(unit), [&] {
                 return RoundedScaled(TcExactToleranceCelsius(*cls, celsius()) * perKelvin, digits);
             }));
             rows.Field(toleranceEmfText.Of(toleranceEmf, emfError, [&] {
