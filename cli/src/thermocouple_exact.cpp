@@ -128,21 +128,45 @@ TBigInt RoundedTcToleranceEmf(const TcToleranceClass &cls, const TRational &t, i
 
 TBigInt TTcRoot::Rounded(const TRational &slopeBound, int digits,
                          const std::function<TcEnclosure(const TRational &, int)> &f) {
-    for (int places = kFirstDecimals / 2; places <= kMostDecimals; places *= 2) {
-        // The root lies within half a unit of the last place of k.
-        const TBigInt k =
-            RoundedTcTemperature(type_, TUnit::Celsius, emf_, junction_, estimate_, error_, places);
-        const TRational middle(k, TBigInt::PowerOfTen(places));
-        const TcEnclosure at = Difference(type_, middle, junction_, kFirstDecimals);
-        const bool exact =
-            kelvaro::Compare(at.low, at.high) == 0 && kelvaro::Compare(at.low, emf_) == 0;
-        const TRational reach =
-            exact ? TRational(0)
-                  : slopeBound * TRational(TBigInt(1), TBigInt::PowerOfTen(places) * TBigInt(2));
-        const TcEnclosure value = f(middle, places + digits + 2);
-        const TBigInt low = RoundedScaled(value.low - reach, digits);
-        if (low == RoundedScaled(value.high + reach, digits)) {
-            return low;
+    constexpr int kPlaces = 18; // the most RoundedTcTemperature takes
+    constexpr int kHalvings = 400;
+    if (!started_) {
+        started_ = true;
+        const TBigInt k = RoundedTcTemperature(type_, TUnit::Celsius, emf_, junction_, estimate_,
+                                               error_, kPlaces);
+        // Within half a unit of the last place of k.
+        scale_ = TBigInt::PowerOfTen(kPlaces) * TBigInt(2);
+        low_ = k * TBigInt(2) - TBigInt(1);
+        high_ = k * TBigInt(2) + TBigInt(1);
+        if (Compare(TRational(k, TBigInt::PowerOfTen(kPlaces))) == 0) {
+            low_ = high_ = k * TBigInt(2);
+        }
+    }
+    for (int i = 0; i <= kHalvings; ++i) {
+        // f over the interval lies within slopeBound · its width of f at
+        // its middle, enclosed a few places finer than the interval.
+        const TBigInt sum = low_ + high_;
+        const TRational middle(sum, scale_ * TBigInt(2));
+        const int decimals =
+            digits + kPlaces + 4 + static_cast<int>(scale_.MagnitudeDigits().size()) + i;
+        const TcEnclosure value = f(middle, decimals);
+        const TRational reach = slopeBound * TRational(high_ - low_, scale_);
+        const TBigInt lowest = RoundedScaled(value.low - reach, digits);
+        if (lowest == RoundedScaled(value.high + reach, digits)) {
+            return lowest;
+        }
+        if (low_ == high_) {
+            // The root itself, exactly: only f's enclosure is left to narrow.
+            continue;
+        }
+        const int order = Compare(middle);
+        low_ = low_ * TBigInt(2);
+        high_ = high_ * TBigInt(2);
+        scale_ = scale_ * TBigInt(2);
+        if (order == 0) {
+            low_ = high_ = sum;
+        } else {
+            (order > 0 ? low_ : high_) = sum;
         }
     }
     TooClose();

@@ -51,7 +51,9 @@ public:
     // f's exact value at the root, rounded half away from zero to a
     // multiple of 10^-digits. f(t, decimals) encloses f at an exact t to
     // within about 10^-decimals; slopeBound bounds |f'| over the type's
-    // range. Throws TCommandError where no precision decides.
+    // range. The root is found to 18 decimals, then its interval halved
+    // until every value f takes in it rounds alike. Throws TCommandError
+    // where nothing decides (digits <= 18).
     TBigInt Rounded(const TRational &slopeBound, int digits,
                     const std::function<TcEnclosure(const TRational &, int)> &f);
 
@@ -65,6 +67,11 @@ private:
     std::optional<TRational> junction_;
     Extended estimate_;
     Extended error_;
+    bool started_ = false;
+    // The root lies in [low_, high_] / scale_ (°C), kept for the next call.
+    TBigInt low_;
+    TBigInt high_;
+    TBigInt scale_;
 };
 
 } // namespace kelvaro::cli

@@ -366,6 +366,67 @@ TEST(ThermocoupleTable, EveryDigitOfTheTolerancesIsExact) {
     }
 }
 
+// A decimal text rounded half away from zero from 18 decimals to 9; empty
+// where the 18 decimals end in 5 and zeros, whose rounding they cannot tell.
+std::string RoundedToNine(const std::string &text) {
+    const std::size_t point = text.find('.');
+    const std::string dropped = text.substr(point + 10);
+    if (dropped == "500000000") {
+        return {};
+    }
+    std::string kept = text.substr(0, point + 10);
+    if (dropped[0] >= '5') {
+        for (std::size_t i = kept.size(); i-- > 0;) {
+            if (kept[i] == '.' || kept[i] == '-') {
+                continue;
+            }
+            if (kept[i] != '9') {
+                ++kept[i];
+                break;
+            }
+            kept[i] = '0';
+            if (i == 0 || kept[i - 1] == '-') {
+                kept.insert(i, "1");
+                break;
+            }
+        }
+    }
+    return kept == "-0.000000000" ? "0.000000000" : kept;
+}
+
+// Nine decimals decided from the extended values and their error bounds
+// are those of the exact values (18 decimals, beyond the extended
+// precision, always come from exact arithmetic), over each class's range.
+TEST(ThermocoupleTable, ExtendedDigitsAreTheExactOnes) {
+    const std::vector<std::string> cases[] = {
+        {"--tc", "K", "--class", "1", "--from", "-41", "--to", "1001", "--step", "13.025"},
+        {"--tc", "R", "--class", "1", "--unit", "F", "--from", "32", "--to", "2912", "--step",
+         "36.9"},
+        {"--tc", "T", "--class", "3", "--emf", "--from", "-5.6", "--to", "1.6", "--step", "0.23"},
+        {"--tc", "K", "--class", "2", "--emf", "--cj", "20", "--from", "-2", "--to", "48", "--step",
+         "6.3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c[1] + " class " + c[3] + " " + c[4]);
+        std::vector<std::string> nine = c;
+        nine.insert(nine.end(), {"--digits", "9"});
+        std::vector<std::string> eighteen = c;
+        eighteen.insert(eighteen.end(), {"--digits", "18"});
+        const TTable decided = Table(nine);
+        const TTable exact = Table(eighteen);
+        ASSERT_EQ(decided.rows.size(), exact.rows.size()) << decided.err << exact.err;
+        ASSERT_GT(decided.rows.size(), 7U);
+        for (std::size_t row = 0; row < exact.rows.size(); ++row) {
+            for (std::size_t field = 1; field <= 3; ++field) {
+                const std::string rounded = RoundedToNine(exact.rows[row][field]);
+                if (!rounded.empty()) {
+                    EXPECT_EQ(decided.rows[row][field], rounded) << exact.rows[row][0];
+                }
+            }
+        }
+    }
+}
+
 // Rows of emf are in the class where their temperature is: K class 1 ends
 // at 1000 °C, 41.275606 mV (40.275364 mV with the junction at 25 °C); the
 // temperatures are the roots worked out in 60-digit decimal arithmetic.
