@@ -28,7 +28,8 @@ TBigInt RoundedTcEmf(TcType type, const TRational &t, const std::optional<TRatio
 // exactly), rounded to a multiple of 10^-digits; estimate is the extended
 // result in unit, within error of it where error is finite. At a meeting
 // of two ranges whose functions differ, an emf between their values gives
-// the meeting temperature. The emf must lie in the inverse's range.
+// the meeting temperature. The emf must lie in the inverse's range, and
+// digits at most 18 (the estimate is scaled in 64-bit integers).
 TBigInt RoundedTcTemperature(TcType type, TUnit unit, const TRational &emf,
                              const std::optional<TRational> &junction, Extended estimate,
                              Extended error, int digits);
