@@ -200,12 +200,16 @@ std::string ThermocoupleRangeText(const TSettings &settings, bool emf) {
         return ReportText((lower ? -Floor(-scaled) : Floor(scaled)) / 1e6_x, separator);
     };
     const Extended junction = JunctionEmf(settings);
-    std::string text = name + "emf from " + limit(TcLowestEmf(type) - junction, true) + " to " +
-                       limit(TcEmf(type, TcRangeOf(type).highest) - junction, false) + " mV";
+    const Extended lowest = TcLowestEmf(type) - junction;
+    const std::string highest = limit(TcEmf(type, TcRangeOf(type).highest) - junction, false);
     if (type == TcType::B) {
-        text += " (at or below 0 mV at the junction, two temperatures between 0 and 42 \u00B0C "
-                "give each emf)";
+        // As e2t: E(0 °C) itself is refused, so the lower limit is written
+        // as is.
+        const std::string zero = ReportText(lowest, separator) + " mV";
+        return "type B's emf above " + zero + " up to " + highest + " mV (at " + zero +
+               " and below, two temperatures between 0 and 42 \u00B0C give each emf)";
     }
+    std::string text = name + "emf from " + limit(lowest, true) + " to " + highest + " mV";
     return text;
 }
 
