@@ -20,6 +20,11 @@ TBigInt RoundedTemperature(const TExactCurve &curve, TUnit unit, const TRational
         const int order = Compare(r, curve.Resistance(ToCelsius(unit, boundary)));
         return order > 0 || (order == 0 && twiceK.Sign() > 0);
     };
+    return RoundedMultiple(above, estimate, error, digits);
+}
+
+TBigInt RoundedMultiple(const std::function<bool(const TBigInt &)> &above, Extended estimate,
+                        Extended error, int digits) {
     // The estimate's multiple of 10^-digits in two parts, each held by an
     // int64, and the distance to search on either side of it.
     const std::int64_t whole = RoundToInt64(estimate);
@@ -27,8 +32,9 @@ TBigInt RoundedTemperature(const TExactCurve &curve, TUnit unit, const TRational
     const Extended fraction = (estimate - static_cast<Extended>(whole)) * scale;
     const TBigInt center =
         TBigInt(whole) * TBigInt::PowerOfTen(digits) + TBigInt(RoundToInt64(fraction));
-    const Extended reach = error * scale + 2;
-    TBigInt step = reach < 0x1p60_x ? TBigInt(RoundToInt64(reach)) : TBigInt::PowerOfTen(18);
+    const Extended reach = IsFinite(error) ? error * scale + 2 : 0x1p62_x;
+    TBigInt step =
+        reach < 0x1p60_x ? TBigInt(RoundToInt64(reach)) : TBigInt::PowerOfTen(digits + 4);
     TBigInt low = center - step;
     while (!above(low)) {
         low = low - step;

@@ -20,6 +20,15 @@ namespace kelvaro::cli {
 TBigInt RoundedTemperature(const TExactCurve &curve, TUnit unit, const TRational &r,
                            Extended estimate, Extended error, int digits);
 
+// The multiple k of 10^-digits (digits at most 18) that a root rounds to,
+// half away from zero: the largest k for which above(k) holds, where
+// above(k) tells whether the root lies above (k − ½)·10^-digits (or at it,
+// as the rounding decides) and holds for every k below one that it holds
+// for. The search starts at estimate, within error of the root (error may
+// be infinite), widens by doubling steps and then bisects.
+TBigInt RoundedMultiple(const std::function<bool(const TBigInt &)> &above, Extended estimate,
+                        Extended error, int digits);
+
 // The temperature (°C) at which the curve gives resistance r (leads taken
 // off), held exactly as a narrowing interval, for results that are
 // functions of it. estimate is the extended temperature, within error of

@@ -1,4 +1,5 @@
 #include "thermocouple_exact.h"
+#include "temperature_root.h"
 
 #include "kelvaro/cli/commands.h"
 #include "kelvaro/cli/textout.h"
@@ -83,32 +84,7 @@ TBigInt RoundedTcTemperature(TcType type, TUnit unit, const TRational &emf,
         }
         TooClose();
     };
-    // The estimate's multiple of 10^-digits, and the distance to search on
-    // either side of it.
-    const Extended scale = static_cast<Extended>(PowerOfTen(digits));
-    const std::int64_t whole = RoundToInt64(estimate);
-    const Extended fraction = (estimate - static_cast<Extended>(whole)) * scale;
-    const TBigInt center =
-        TBigInt(whole) * TBigInt::PowerOfTen(digits) + TBigInt(RoundToInt64(fraction));
-    const Extended reach = std::isfinite(static_cast<double>(error)) ? error * scale + 2 : 0x1p62_x;
-    TBigInt step =
-        reach < 0x1p60_x ? TBigInt(RoundToInt64(reach)) : TBigInt::PowerOfTen(digits + 4);
-    TBigInt low = center - step;
-    while (!above(low)) {
-        low = low - step;
-        step = step * TBigInt(2);
-    }
-    TBigInt high = center + step;
-    while (above(high)) {
-        high = high + step;
-        step = step * TBigInt(2);
-    }
-    // above(low) holds and above(high) does not: bisect to neighbours.
-    while (Compare(high - low, TBigInt(1)) > 0) {
-        const TBigInt middle = (low + high).Half();
-        (above(middle) ? low : high) = middle;
-    }
-    return low;
+    return RoundedMultiple(above, estimate, error, digits);
 }
 
 TBigInt RoundedTcToleranceEmf(const TcToleranceClass &cls, const TRational &t, int digits) {

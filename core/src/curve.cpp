@@ -1,5 +1,7 @@
 #include "kelvaro/curve.h"
 
+#include "bracketed_newton.h"
+
 #include <algorithm>
 
 namespace kelvaro {
@@ -68,11 +70,6 @@ Extended ResidualAllowance(Extended t, const CvdCoefficients &k) noexcept {
     return 0x1p-60_x * RatioTerms(t, k);
 }
 
-// After this many steps the solver only bisects: each halves the bracket,
-// and a bracket of a few units of t holds an accepted t.
-constexpr int kNewtonSteps = 100;
-constexpr int kMostSteps = 400;
-
 } // namespace
 
 Extended TemperatureForRatio(Extended ratio, const CvdCoefficients &k, Extended lo,
@@ -94,22 +91,10 @@ Extended TemperatureForRatio(Extended ratio, const CvdCoefficients &k, Extended 
     }
     // Ends only at a t whose residual is within the allowance, or where the
     // bracket holds no number between its ends (then t is one of them).
-    for (int step = 0; step < kMostSteps; ++step) {
-        const Extended f = ResistanceRatio(t, k) - ratio;
-        if (Abs(f) <= ResidualAllowance(t, k)) {
-            break;
-        }
-        (f < 0.0_x ? lo : hi) = t;
-        Extended next = t - f / RatioSlope(t, k);
-        if (step >= kNewtonSteps || !(next > lo && next < hi)) {
-            next = lo + (hi - lo) / 2.0_x;
-        }
-        if (!(next > lo && next < hi)) {
-            break;
-        }
-        t = next;
-    }
-    return t;
+    return BracketedNewton(
+        t, lo, hi, [&](Extended x) { return ResistanceRatio(x, k) - ratio; },
+        [&](Extended x, Extended f) { return Abs(f) <= ResidualAllowance(x, k); },
+        [&](Extended x) { return RatioSlope(x, k); });
 }
 
 } // namespace kelvaro

@@ -1,5 +1,7 @@
 #include "kelvaro/thermocouple.h"
 
+#include "bracketed_newton.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -313,32 +315,13 @@ Extended FirstGuess(TcType type, Extended emf, Extended lo, Extended hi) noexcep
 
 Extended TcTemperature(TcType type, Extended emf, Extended lo, Extended hi,
                        Extended *residual) noexcept {
-    constexpr int kNewtonSteps = 100;
-    constexpr int kMostSteps = 400;
     // A residual within twice the function's error bound is as good as 0;
     // one beyond it has its true sign, so the bracket always holds the root.
     const Extended allowance = 2 * TcBoundsOf(type).emfError;
-    Extended t = FirstGuess(type, emf, lo, hi);
-    Extended f = 0;
-    for (int step = 0; step < kMostSteps; ++step) {
-        f = TcEmf(type, t) - emf;
-        if (Abs(f) <= allowance) {
-            break;
-        }
-        (f < 0 ? lo : hi) = t;
-        Extended next = t - f / TcSlope(type, t);
-        if (step >= kNewtonSteps || !(next > lo && next < hi)) {
-            next = lo + (hi - lo) / 2;
-        }
-        if (!(next > lo && next < hi)) {
-            break;
-        }
-        t = next;
-    }
-    if (residual != nullptr) {
-        *residual = f;
-    }
-    return t;
+    return BracketedNewton(
+        FirstGuess(type, emf, lo, hi), lo, hi, [&](Extended t) { return TcEmf(type, t) - emf; },
+        [&](Extended, Extended f) { return Abs(f) <= allowance; },
+        [&](Extended t) { return TcSlope(type, t); }, residual);
 }
 
 Extended TcInverseError(TcType type, Extended t, Extended emf, Extended residual,
