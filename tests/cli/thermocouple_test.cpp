@@ -462,7 +462,11 @@ TEST(ThermocoupleTable, RefusesWhatDoesNotFit) {
     };
     for (const auto &r : refused) {
         std::vector<std::string> args = r.args;
-        SCOPED_TRACE(args[0] + " " + args[1]);
+        std::string given;
+        for (const std::string &arg : args) {
+            given += arg + ' ';
+        }
+        SCOPED_TRACE(given);
         args.insert(args.end(), {"--from", "0", "--to", "10", "--step", "1"});
         const TTable table = Table(args);
         EXPECT_EQ(table.status, kExitUsage);
