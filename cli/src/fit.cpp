@@ -821,15 +821,18 @@ template <typename EachPlace> void JudgeClass(TClassVerdict &verdict, EachPlace 
     std::optional<Extended> worstDoubt;
     const TPlace *out = nullptr;
     const TPlace *doubt = nullptr;
+    // Clang 14 (WebAssembly's) calls a consteval literal at run time inside
+    // a template's lambda: the zero is a constant of the function's.
+    constexpr Extended kZero = 0.0_x;
     eachPlace([&](const TPlace &place) {
         const Extended tolerance = ToleranceCelsius(verdict.cls, place.t);
         const Extended lower = Abs(place.deviation) - place.u - tolerance;
         const Extended upper = Abs(place.deviation) + place.u - tolerance;
-        if (lower > 0.0_x && (!worstOut || lower > *worstOut)) {
+        if (lower > kZero && (!worstOut || lower > *worstOut)) {
             worstOut = lower;
             out = &place;
         }
-        if (upper > 0.0_x && (!worstDoubt || upper > *worstDoubt)) {
+        if (upper > kZero && (!worstDoubt || upper > *worstDoubt)) {
             worstDoubt = upper;
             doubt = &place;
         }
