@@ -524,7 +524,9 @@ kelvaro_extended BitsOf(Extended value) noexcept {
 template <typename Out>
 kelvaro_status ConvertInto(const kelvaro_sensor *sensor, bool toOhm, double value, Out *out,
                            kelvaro_message *message, Out (*form)(Extended) noexcept) {
-    Extended result = 0.0_x;
+    // Not 0.0_x: clang 14 calls a consteval literal at run time in a
+    // template (and the fuzz and WebAssembly builds use it).
+    Extended result{0};
     const kelvaro_status status = ConvertOne(sensor, toOhm, value, result, message);
     if (out != nullptr) {
         const TFpuScope fpu; // the form may compare a NaN
